@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(DateTest, OneAndTwoDigitDaysGiveTheSameInstant) {
@@ -38,6 +43,57 @@ TEST(DateTest, AnythingElseGivesNone) {
                              "13-11-05T18:30:00Z", "2013-11-005T18:30:00Z"}) {
         EXPECT_FALSE(core::parseTimestamp(text)) << text;
     }
+}
+
+} // namespace
+
+#include "core/Platform.h"
+
+namespace {
+
+TEST(PlatformTest, PreferredLanguagesComeFromTheLocaleVariablesInOrder) {
+    struct Case {
+        const char* language;
+        const char* lcAll;
+        const char* lang;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"fr_FR.UTF-8:de", nullptr, "en_US.UTF-8", {"fr-FR", "de"}},
+        {nullptr, "de_DE@euro", "en_US.UTF-8", {"de-DE"}},
+        {nullptr, nullptr, "en_GB.UTF-8", {"en-GB"}},
+        {nullptr, nullptr, "C", {"en"}},
+        {"", nullptr, nullptr, {"en"}},
+    };
+    const auto save = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
+    };
+    const auto oldLanguage = save("LANGUAGE");
+    const auto oldLcAll = save("LC_ALL");
+    const auto oldLang = save("LANG");
+    for (const auto& c : cases) {
+        restore("LANGUAGE", c.language ? std::optional<std::string>(c.language) : std::nullopt);
+        restore("LC_ALL", c.lcAll ? std::optional<std::string>(c.lcAll) : std::nullopt);
+        restore("LANG", c.lang ? std::optional<std::string>(c.lang) : std::nullopt);
+        EXPECT_EQ(core::Platform::preferredLanguages(), c.expected);
+    }
+    restore("LANGUAGE", oldLanguage);
+    restore("LC_ALL", oldLcAll);
+    restore("LANG", oldLang);
+}
+
+TEST(PlatformTest, TheLaterSystemIsTheOneAboveFoundationVersion993) {
+    EXPECT_TRUE(core::Platform::isIOS7OrLater());
+    core::Platform::setFoundationVersionNumber(993.99);
+    EXPECT_FALSE(core::Platform::isIOS7OrLater());
+    core::Platform::setFoundationVersionNumber(994.0);
+    EXPECT_TRUE(core::Platform::isIOS7OrLater());
+    core::Platform::resetToDefaults();
+    EXPECT_DOUBLE_EQ(core::Platform::screenScale(), 2.0);
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "core/Platform.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+namespace core {
+
+namespace {
+
+constexpr double kDefaultScale = 2.0;
+constexpr double kDefaultFoundationVersion = 1047.20; // the iOS 7.0 system
+
+struct Settings {
+    double scale = kDefaultScale;
+    double foundationVersion = kDefaultFoundationVersion;
+    std::optional<std::vector<std::string>> languages;
+    std::optional<std::filesystem::path> caFile;
+};
+
+std::mutex gMutex;
+Settings gSettings;
+
+std::string languageFromLocale(std::string locale) {
+    if (const auto cut = locale.find_first_of(".@"); cut != std::string::npos) {
+        locale.resize(cut);
+    }
+    for (auto& c : locale) {
+        if (c == '_') {
+            c = '-';
+        }
+    }
+    if (locale.empty() || locale == "C" || locale == "POSIX") {
+        return {};
+    }
+    return locale;
+}
+
+std::vector<std::string> languagesFromEnvironment() {
+    std::vector<std::string> out;
+    const char* list = std::getenv("LANGUAGE");
+    if (list != nullptr && list[0] != '\0') {
+        std::stringstream in(list);
+        std::string item;
+        while (std::getline(in, item, ':')) {
+            if (auto lang = languageFromLocale(item); !lang.empty()) {
+                out.push_back(lang);
+            }
+        }
+    }
+    if (out.empty()) {
+        for (const char* var : {"LC_ALL", "LANG"}) {
+            const char* v = std::getenv(var);
+            if (v != nullptr && v[0] != '\0') {
+                if (auto lang = languageFromLocale(v); !lang.empty()) {
+                    out.push_back(lang);
+                }
+                break;
+            }
+        }
+    }
+    if (out.empty()) {
+        out.push_back("en");
+    }
+    return out;
+}
+
+} // namespace
+
+double Platform::screenScale() {
+    std::lock_guard lock(gMutex);
+    return gSettings.scale;
+}
+
+void Platform::setScreenScale(double scale) {
+    std::lock_guard lock(gMutex);
+    gSettings.scale = scale;
+}
+
+double Platform::foundationVersionNumber() {
+    std::lock_guard lock(gMutex);
+    return gSettings.foundationVersion;
+}
+
+void Platform::setFoundationVersionNumber(double number) {
+    std::lock_guard lock(gMutex);
+    gSettings.foundationVersion = number;
+}
+
+bool Platform::isIOS7OrLater() { return std::floor(foundationVersionNumber()) > 993; }
+
+std::string Platform::systemVersion() { return isIOS7OrLater() ? "7.0" : "6.1"; }
+
+std::string Platform::deviceModel() { return "iPhone"; }
+
+std::string Platform::executableName() { return "orvalo"; }
+
+std::string Platform::bundleVersion() { return "1.0"; }
+
+std::vector<std::string> Platform::preferredLanguages() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gSettings.languages) {
+            return *gSettings.languages;
+        }
+    }
+    return languagesFromEnvironment();
+}
+
+void Platform::setPreferredLanguages(std::optional<std::vector<std::string>> languages) {
+    std::lock_guard lock(gMutex);
+    gSettings.languages = std::move(languages);
+}
+
+std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {
+    std::lock_guard lock(gMutex);
+    return gSettings.caFile;
+}
+
+void Platform::setExtraTrustedCAFile(std::optional<std::filesystem::path> file) {
+    std::lock_guard lock(gMutex);
+    gSettings.caFile = std::move(file);
+}
+
+void Platform::resetToDefaults() {
+    std::lock_guard lock(gMutex);
+    gSettings = Settings{};
+}
+
+} // namespace core

@@ -1,0 +1,45 @@
+#pragma once
+
+// Settings of the platform the application runs on: what the phone platform would report about
+// itself (screen scale, system version, device model, the application's name and version, the
+// user's preferred languages) and the trust settings of TLS connections. The application reads
+// the defaults; tests change them through the setters. Read from any thread; set during set-up.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+class Platform {
+  public:
+    // The main screen's scale: 2.0 by default.
+    static double screenScale();
+    static void setScreenScale(double scale);
+
+    // The Foundation version number. From 993 on (rounded down: greater than 993) the system
+    // behaves as iOS 7 and later; the default is such a system.
+    static double foundationVersionNumber();
+    static void setFoundationVersionNumber(double number);
+    static bool isIOS7OrLater();
+
+    static std::string systemVersion();   // "7.0" by default
+    static std::string deviceModel();     // "iPhone"
+    static std::string executableName();  // "orvalo"
+    static std::string bundleVersion();   // the project's version, "1.0"
+
+    // The user's preferred languages in order, from LANGUAGE (a colon-separated list), else
+    // LC_ALL, else LANG: "fr_FR.UTF-8" gives "fr-FR"; "C", "POSIX" or nothing gives "en".
+    static std::vector<std::string> preferredLanguages();
+    static void setPreferredLanguages(std::optional<std::vector<std::string>> languages);
+
+    // An extra certificate authority (PEM file) trusted beside the system's bundle.
+    static std::optional<std::filesystem::path> extraTrustedCAFile();
+    static void setExtraTrustedCAFile(std::optional<std::filesystem::path> file);
+
+    // Back to the defaults; tests call this in their tear-down.
+    static void resetToDefaults();
+};
+
+} // namespace core
