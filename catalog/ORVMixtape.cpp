@@ -27,6 +27,46 @@ std::shared_ptr<ORVMixtape> ORVMixtape::create(const nlohmann::json& attributes)
     return mixtape;
 }
 
+std::vector<std::shared_ptr<ORVMixtape>> ORVMixtape::listFromResponse(const nlohmann::json& response) {
+    std::vector<std::shared_ptr<ORVMixtape>> list;
+    if (response.is_array()) {
+        list.reserve(response.size());
+        for (const auto& element : response) {
+            list.push_back(create(element));
+        }
+    }
+    return list;
+}
+
+std::vector<std::shared_ptr<ORVMixtape>>
+ORVMixtape::searchResultsFromResponse(const nlohmann::json& response) {
+    std::vector<std::shared_ptr<ORVMixtape>> list;
+    const auto* records = ORVAttributes(response).value("records");
+    const auto* albums = records != nullptr ? ORVAttributes(*records).value("album") : nullptr;
+    if (albums == nullptr || !albums->is_array()) {
+        return list;
+    }
+    list.reserve(albums->size());
+    for (const auto& element : *albums) {
+        const ORVAttributes a(element);
+        nlohmann::json mixtapeAttributes = nlohmann::json::object();
+        if (const auto* id = a.value("external_id")) {
+            mixtapeAttributes["id"] = *id;
+        }
+        if (const auto* title = a.value("title")) {
+            mixtapeAttributes["title"] = *title;
+        }
+        nlohmann::json artistAttributes = nlohmann::json::object();
+        if (const auto* name = a.value("artist")) {
+            artistAttributes["name"] = *name;
+        }
+        auto mixtape = create(mixtapeAttributes);
+        mixtape->setArtist(ORVArtist::create(artistAttributes));
+        list.push_back(std::move(mixtape));
+    }
+    return list;
+}
+
 void ORVMixtape::applyAttributes(const nlohmann::json& attributes) {
     const ORVAttributes a(attributes);
     identifier_ = a.integer("id");

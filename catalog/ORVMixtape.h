@@ -35,6 +35,14 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     // artist and an empty track list).
     static std::shared_ptr<ORVMixtape> create(const nlohmann::json& attributes);
 
+    // The mixtapes of a list answer, in its order: each element of a JSON array mapped by
+    // create(); anything but an array gives an empty list.
+    static std::vector<std::shared_ptr<ORVMixtape>> listFromResponse(const nlohmann::json& response);
+    // The partial mixtapes of a search answer: for each element of "records"."album", in order, a
+    // mixtape with only the identifier (its "external_id"), the title ("title") and an artist
+    // with only a name ("artist"). No "records" or no "album" list gives an empty list.
+    static std::vector<std::shared_ptr<ORVMixtape>> searchResultsFromResponse(const nlohmann::json& response);
+
     explicit ORVMixtape(Key) {}
     ORVMixtape(const ORVMixtape&) = delete;
     ORVMixtape& operator=(const ORVMixtape&) = delete;

@@ -12,3 +12,14 @@ std::shared_ptr<ORVSingle> ORVSingle::create(const nlohmann::json& attributes) {
     single->artistName_ = a.string("artist_name");
     return single;
 }
+
+std::vector<std::shared_ptr<ORVSingle>> ORVSingle::listFromResponse(const nlohmann::json& response) {
+    std::vector<std::shared_ptr<ORVSingle>> list;
+    if (response.is_array()) {
+        list.reserve(response.size());
+        for (const auto& element : response) {
+            list.push_back(create(element));
+        }
+    }
+    return list;
+}

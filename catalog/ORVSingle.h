@@ -11,6 +11,8 @@ class ORVSingle : public ORVTrack {
     // From a single object: the track's keys (no mixtape), then "cover_url" (URL) and
     // "artist_name" (string; null gives none).
     static std::shared_ptr<ORVSingle> create(const nlohmann::json& attributes);
+    // The singles of a list answer, in its order; anything but a JSON array gives an empty list.
+    static std::vector<std::shared_ptr<ORVSingle>> listFromResponse(const nlohmann::json& response);
 
     const std::optional<ORVURL>& coverURL() const { return coverURL_; }
     const std::optional<std::string>& artistName() const { return artistName_; }

@@ -348,6 +348,62 @@ TEST_F(ORVRecordMappingTest, NoObjectGivesEveryFieldItsAbsentValue) {
     }
 }
 
+TEST_F(ORVRecordMappingTest, ListAnswersKeepTheServicesOrder) {
+    const json answer = {{{"id", 3}}, {{"id", 1}}, {{"id", 2}}};
+    const auto mixtapes = ORVMixtape::listFromResponse(answer);
+    ASSERT_EQ(mixtapes.size(), 3u);
+    EXPECT_EQ(mixtapes[0]->identifier(), 3);
+    EXPECT_EQ(mixtapes[2]->identifier(), 2);
+    const auto singles = ORVSingle::listFromResponse(answer);
+    ASSERT_EQ(singles.size(), 3u);
+    EXPECT_EQ(singles[1]->identifier(), 1);
+    for (const json& notAList : {json(nullptr), json::object({{"id", 1}}), json("[]"), json(3)}) {
+        EXPECT_TRUE(ORVMixtape::listFromResponse(notAList).empty()) << notAList.dump();
+        EXPECT_TRUE(ORVSingle::listFromResponse(notAList).empty()) << notAList.dump();
+    }
+}
+
+TEST_F(ORVRecordMappingTest, SearchAnswersGivePartialMixtapes) {
+    const json answer = {
+        {"records",
+         {{"album",
+           {{{"external_id", "42"},
+             {"title", "First"},
+             {"artist", "Mara"},
+             {"front_cover_huge_url", "https://x/"}},
+            {{"external_id", 7}, {"title", "Second"}, {"artist", "Ode"}},
+            {{"title", "No id"}},
+            "not an object"}}}},
+    };
+    const auto results = ORVMixtape::searchResultsFromResponse(answer);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0]->identifier(), 42);
+    EXPECT_EQ(results[0]->title(), "First");
+    EXPECT_EQ(results[0]->artist()->name(), "Mara");
+    EXPECT_EQ(results[1]->identifier(), 7);
+    EXPECT_EQ(results[1]->artist()->name(), "Ode");
+    EXPECT_EQ(results[2]->identifier(), 0);
+    EXPECT_EQ(results[2]->artist()->name(), std::nullopt);
+    EXPECT_EQ(results[3]->title(), std::nullopt);
+    for (const auto& m : results) {
+        // Only identifier, title and artist name: everything else keeps its absent value.
+        ASSERT_TRUE(m->artist());
+        EXPECT_EQ(m->artist()->identifier(), 0);
+        EXPECT_EQ(m->artist()->twitter(), std::nullopt);
+        EXPECT_FALSE(m->coartist());
+        EXPECT_FALSE(m->frontCoverURL());
+        EXPECT_FALSE(m->shortURL());
+        EXPECT_FALSE(m->releasedAt());
+        EXPECT_FALSE(m->released());
+        EXPECT_TRUE(m->hasTrackList());
+        EXPECT_TRUE(m->tracks().empty());
+    }
+    for (const json& none : {json(nullptr), json::object(), json{{"records", json::object()}},
+                             json{{"records", {{"album", "x"}}}}, json{{"records", json::array()}}}) {
+        EXPECT_TRUE(ORVMixtape::searchResultsFromResponse(none).empty()) << none.dump();
+    }
+}
+
 // Every field of every record, given JSON values of the wrong type, takes its absent value.
 TEST_F(ORVRecordMappingTest, WrongTypesInAnyFieldGiveTheAbsentValue) {
     const json notAString[] = {5, 2.5, true, json::array({"x"}), json::object({{"x", "y"}})};
