@@ -1,7 +1,11 @@
 # Helpers that give every target of the project the same shape.
 
 # GCC 12 reports -Wmaybe-uninitialized falsely for std::variant members in optimised builds; it is switched off.
-set(ORV_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-maybe-uninitialized)
+# Clang (the fuzz configuration) knows no such warning.
+set(ORV_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND ORV_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # orv_library(NAME <target> [DEPS <targets...>])
 # One static library per source folder: every .cpp of the calling folder (not its subfolders).

@@ -19,7 +19,6 @@ case "$name" in
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
-if [ ! -f "build/$name/build.ninja" ]; then
-    cmake "${args[@]}" >/dev/null
-fi
+# Configuring every time is quick and picks up folders that were added since the last build.
+cmake "${args[@]}" >/dev/null
 cmake --build "build/$name" -- "$@"

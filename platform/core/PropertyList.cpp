@@ -77,11 +77,11 @@ std::optional<Value> fromNode(plist_t node, int depth) {
         return Value(d);
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        Value v(std::string(s != nullptr ? s : ""));
-        std::free(s);
-        return v;
+        // Read through the pointer and length: libplist asserts on strings that hold a NUL byte
+        // when they are copied out with plist_get_string_val.
+        std::uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(std::string(s != nullptr ? s : "", s != nullptr ? length : 0));
     }
     case PLIST_DATE: {
         std::int32_t sec = 0;
@@ -90,12 +90,9 @@ std::optional<Value> fromNode(plist_t node, int depth) {
         return Value(Date{static_cast<double>(sec) + static_cast<double>(usec) / 1e6 + kReferenceDateOffset});
     }
     case PLIST_DATA: {
-        char* bytes = nullptr;
         std::uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        Data d(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
-        std::free(bytes);
-        return Value(std::move(d));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &length));
+        return Value(bytes != nullptr ? Data(bytes, bytes + length) : Data());
     }
     case PLIST_ARRAY: {
         Array a;

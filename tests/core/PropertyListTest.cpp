@@ -71,6 +71,17 @@ TEST(PropertyListTest, MissingMalformedAndNonPlistInputsReadAsNone) {
     }
 }
 
+TEST(PropertyListTest, AStringHoldingANulByteDoesNotCrash) {
+    const std::string xml = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a") +
+                            '\0' + "b</string></array></plist>";
+    const auto value = core::plist::fromXML(xml);
+    if (value) {
+        ASSERT_TRUE(value->array());
+        ASSERT_EQ(value->array()->size(), 1u);
+        EXPECT_NE(value->array()->front().string(), nullptr);
+    }
+}
+
 TEST(PropertyListTest, ATruncatedFileReadsAsNoneOrAsAWholeValueAtEveryOffset) {
     const std::string xml = core::plist::toXML(libraryShapedValue());
     const Value whole = libraryShapedValue();
