@@ -17,6 +17,7 @@ struct Settings {
     double foundationVersion = kDefaultFoundationVersion;
     std::optional<std::vector<std::string>> languages;
     std::optional<std::filesystem::path> caFile;
+    std::optional<std::filesystem::path> resources;
 };
 
 std::mutex gMutex;
@@ -121,6 +122,16 @@ std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {
 void Platform::setExtraTrustedCAFile(std::optional<std::filesystem::path> file) {
     std::lock_guard lock(gMutex);
     gSettings.caFile = std::move(file);
+}
+
+std::filesystem::path Platform::resourceDirectory() {
+    std::lock_guard lock(gMutex);
+    return gSettings.resources.value_or(std::filesystem::path(ORV_DEFAULT_RESOURCE_DIR));
+}
+
+void Platform::setResourceDirectory(std::optional<std::filesystem::path> folder) {
+    std::lock_guard lock(gMutex);
+    gSettings.resources = std::move(folder);
 }
 
 void Platform::resetToDefaults() {

@@ -2,8 +2,9 @@
 
 // Settings of the platform the application runs on: what the phone platform would report about
 // itself (screen scale, system version, device model, the application's name and version, the
-// user's preferred languages) and the trust settings of TLS connections. The application reads
-// the defaults; tests change them through the setters. Read from any thread; set during set-up.
+// user's preferred languages, the folder of its resources) and the trust settings of TLS
+// connections. The application reads the defaults; tests change them through the setters. Read
+// from any thread; set during set-up.
 
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,11 @@ class Platform {
     // An extra certificate authority (PEM file) trusted beside the system's bundle.
     static std::optional<std::filesystem::path> extraTrustedCAFile();
     static void setExtraTrustedCAFile(std::optional<std::filesystem::path> file);
+
+    // The folder of the application's resources (the images it names): the project's resources/
+    // folder by default; tests may point it at a folder of their own (none: the default).
+    static std::filesystem::path resourceDirectory();
+    static void setResourceDirectory(std::optional<std::filesystem::path> folder);
 
     // Back to the defaults; tests call this in their tear-down.
     static void resetToDefaults();

@@ -2,7 +2,8 @@
 
 // An image: premultiplied 32-bit pixels (a cairo image surface) with a scale, the number of
 // pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. Decoded from PNG
-// or JPEG bytes, encoded to PNG. Immutable once made; may be made and read on any thread.
+// or JPEG bytes or loaded by name from the application's resources, encoded to PNG. Immutable once made; may
+// be made and read on any thread.
 
 #include "ui/Geometry.h"
 
@@ -34,6 +35,12 @@ class Image {
     static std::shared_ptr<Image> imageWithData(std::string_view data, double scale = 1.0);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path,
                                                           double scale = 1.0);
+    // An application image by file name ("pause.png"; the extension may be left out) from the
+    // platform's resource folder (core::Platform::resourceDirectory), in the variant for the main
+    // screen's scale ("pause@2x.png" at scale 2, with that scale) or, failing that, another one
+    // (the nearest larger, then smaller). None for a name with a folder part or without such an
+    // image. Each file is decoded once and the image kept for later calls.
+    static std::shared_ptr<Image> imageNamed(std::string_view name);
     // Takes over a cairo image surface (any format; it is converted to 32-bit ARGB). nullptr when
     // the surface is in an error state.
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale);

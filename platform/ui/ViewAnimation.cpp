@@ -3,6 +3,7 @@
 #include "core/RunLoop.h"
 #include "ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui::detail {
@@ -67,17 +68,7 @@ double AnimationGroup::progress(core::TimePoint now) const {
     if (duration_ <= 0 || elapsed >= duration_) {
         return 1;
     }
-    const double x = elapsed / duration_;
-    switch (static_cast<unsigned>(options_) & (3u << 16)) {
-    case static_cast<unsigned>(AnimationOptions::curveLinear):
-        return x;
-    case static_cast<unsigned>(AnimationOptions::curveEaseIn):
-        return cubicBezier(0.42, 0, 1, 1, x);
-    case static_cast<unsigned>(AnimationOptions::curveEaseOut):
-        return cubicBezier(0, 0, 0.58, 1, x);
-    default:
-        return cubicBezier(0.42, 0, 0.58, 1, x);
-    }
+    return timingCurveValue(options_, elapsed / duration_);
 }
 
 void ViewAnimator::run(double duration, double delay, AnimationOptions options,
@@ -179,3 +170,22 @@ void ViewAnimator::removed(const std::shared_ptr<AnimationGroup>& group) {
 }
 
 } // namespace ui::detail
+
+namespace ui {
+
+double timingCurveValue(AnimationOptions options, double x) {
+    using detail::cubicBezier;
+    x = std::clamp(x, 0.0, 1.0);
+    switch (static_cast<unsigned>(options) & (3u << 16)) {
+    case static_cast<unsigned>(AnimationOptions::curveLinear):
+        return x;
+    case static_cast<unsigned>(AnimationOptions::curveEaseIn):
+        return cubicBezier(0.42, 0, 1, 1, x);
+    case static_cast<unsigned>(AnimationOptions::curveEaseOut):
+        return cubicBezier(0, 0, 0.58, 1, x);
+    default:
+        return cubicBezier(0.42, 0, 0.58, 1, x);
+    }
+}
+
+} // namespace ui

@@ -35,6 +35,10 @@ inline AnimationOptions operator|(AnimationOptions a, AnimationOptions b) {
     return static_cast<AnimationOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
+// The share of a change made at the fraction x (0...1) of an animation's time under the curve of
+// the options: x itself for the linear curve, a cubic timing curve for the eased ones.
+double timingCurveValue(AnimationOptions options, double x);
+
 namespace detail {
 
 enum class AnimatedProperty { frame, alpha, backgroundColor };
