@@ -20,7 +20,8 @@ using ui::Color;
 using ui::Rect;
 using ui::View;
 
-const ui::AutoresizingMask kFlexibleSize = ui::AutoresizingMask::flexibleWidth | ui::AutoresizingMask::flexibleHeight;
+const ui::AutoresizingMask kFlexibleSize =
+    ui::AutoresizingMask::flexibleWidth | ui::AutoresizingMask::flexibleHeight;
 
 // A view that keeps the touch calls it gets.
 class TouchLog : public View {
@@ -168,8 +169,8 @@ TEST_F(RevealTest, InstallingAnotherControllerSwapsItInAndTheSlotNamesTheOldOneU
     EXPECT_EQ(reveal->contentViewController(), next);
     EXPECT_TRUE(reveal->view()->isUserInteractionEnabled());
     EXPECT_EQ(contentContainer()->subviews(), (std::vector<std::shared_ptr<View>>{next->view()}));
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"next didAppear", "content didDisappear", "content didMoveTo nil",
-                                                   "next didMoveTo reveal"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"next didAppear", "content didDisappear",
+                                                   "content didMoveTo nil", "next didMoveTo reveal"}));
     EXPECT_TRUE(old.expired()) << "once out of the child list nothing keeps the old controller";
 }
 
@@ -183,7 +184,8 @@ TEST_F(RevealTest, OpeningAndClosingAtOnceMoveTheContentAndTheTapRecognizer) {
 
     reveal->toggleSidebar(true, 0);
     EXPECT_EQ(contentX(), 260);
-    EXPECT_EQ(contentContainer()->gestureRecognizers().size(), 1u) << "opening an open sidebar keeps one recognizer";
+    EXPECT_EQ(contentContainer()->gestureRecognizers().size(), 1u)
+        << "opening an open sidebar keeps one recognizer";
 
     reveal->toggleSidebar(false, -1, [&](bool f) { completions.push_back(f); });
     EXPECT_EQ(completions, (std::vector<bool>{true, true}));
@@ -317,8 +319,14 @@ TEST_P(RevealDragTest, DragThenRelease) {
 const DragCase kDragCases[] = {
     {"ReleaseAtExactly130SlowlyCloses", false, 10, {{130, 1.0, 10}}, Release::slowly, 130, false, false},
     {"ReleaseAt131SlowlyOpens", false, 10, {{131, 1.0, 10}}, Release::slowly, 131, false, true},
-    {"VelocityOfExactly1000LeavesItToTheTranslationBelow130", false, 10, {{125, 0.125, 8}}, Release::atOnce, 125,
-     false, false},
+    {"VelocityOfExactly1000LeavesItToTheTranslationBelow130",
+     false,
+     10,
+     {{125, 0.125, 8}},
+     Release::atOnce,
+     125,
+     false,
+     false},
     {"VelocityOfExactlyMinus1000LeavesItToTheTranslationAbove130",
      false,
      10,
@@ -329,12 +337,38 @@ const DragCase kDragCases[] = {
      true},
     {"FastFlickRightOpensAfterAShortDrag", false, 10, {{30, 1.0 / 64, 2}}, Release::atOnce, 30, false, true},
     {"FastFlickLeftCloses", true, 300, {{-30, 1.0 / 64, 2}}, Release::atOnce, 230, true, false},
-    {"FromOpenFiftyLeftGives210AndASlowReleaseCloses", true, 300, {{-50, 0.5, 10}}, Release::slowly, 210, true,
+    {"FromOpenFiftyLeftGives210AndASlowReleaseCloses",
+     true,
+     300,
+     {{-50, 0.5, 10}},
+     Release::slowly,
+     210,
+     true,
      false},
-    {"FromOpenEightyRightStaysAt260AndASlowReleaseCloses", true, 270, {{80, 0.5, 8}}, Release::slowly, 260, true,
+    {"FromOpenEightyRightStaysAt260AndASlowReleaseCloses",
+     true,
+     270,
+     {{80, 0.5, 8}},
+     Release::slowly,
+     260,
+     true,
      false},
-    {"FromOpen150RightAndASlowReleaseStaysOpen", true, 270, {{150, 0.5, 10}}, Release::slowly, 260, true, true},
-    {"FromOpenPastTheLeftEndClosesDuringTheDrag", true, 300, {{-280, 1.0, 14}}, Release::slowly, 0, false, false},
+    {"FromOpen150RightAndASlowReleaseStaysOpen",
+     true,
+     270,
+     {{150, 0.5, 10}},
+     Release::slowly,
+     260,
+     true,
+     true},
+    {"FromOpenPastTheLeftEndClosesDuringTheDrag",
+     true,
+     300,
+     {{-280, 1.0, 14}},
+     Release::slowly,
+     0,
+     false,
+     false},
     {"FromClosedTo300AndBackTo100Keeps260AndASlowReleaseCloses",
      false,
      10,
@@ -409,10 +443,13 @@ TEST_F(RevealTest, ClosingWhileSearchingResetsTheSidebarContainerAndLeavesTheTap
 
 TEST_F(RevealTest, EveryOrientationButUpsideDownWhichOnlyThePadAllows) {
     using O = ui::InterfaceOrientation;
-    const std::pair<O, bool> phone[] = {
-        {O::portrait, true}, {O::portraitUpsideDown, false}, {O::landscapeLeft, true}, {O::landscapeRight, true}};
+    const std::pair<O, bool> phone[] = {{O::portrait, true},
+                                        {O::portraitUpsideDown, false},
+                                        {O::landscapeLeft, true},
+                                        {O::landscapeRight, true}};
     for (const auto& [orientation, allowed] : phone) {
-        EXPECT_EQ(reveal->shouldAutorotateToInterfaceOrientation(orientation), allowed) << static_cast<int>(orientation);
+        EXPECT_EQ(reveal->shouldAutorotateToInterfaceOrientation(orientation), allowed)
+            << static_cast<int>(orientation);
     }
     ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::pad);
     EXPECT_TRUE(reveal->shouldAutorotateToInterfaceOrientation(O::portraitUpsideDown));
