@@ -199,6 +199,18 @@ std::optional<json> CatalogueData::mixtape(int identifier, const std::string& ho
     return std::nullopt;
 }
 
+bool CatalogueData::hasMixtape(int identifier) const {
+    const auto& list = data_["mixtapes"];
+    return std::any_of(list.begin(), list.end(),
+                       [identifier](const json& m) { return m.value("id", 0) == identifier; });
+}
+
+bool CatalogueData::hasSingle(int identifier) const {
+    const auto& list = data_["singles"];
+    return std::any_of(list.begin(), list.end(),
+                       [identifier](const json& s) { return s.value("id", 0) == identifier; });
+}
+
 json CatalogueData::newSingles(int offset, int count, const std::string& host) const {
     std::vector<const json*> list;
     for (const auto& single : data_["singles"]) {

@@ -33,6 +33,10 @@ class CatalogueData {
     nlohmann::json search(const std::string& query, const std::vector<std::string>& fetchFields,
                           const std::vector<std::string>& searchFields) const;
 
+    // Whether the catalogue holds a mixtape or a single of that identifier (their covers exist).
+    bool hasMixtape(int identifier) const;
+    bool hasSingle(int identifier) const;
+
     // The counters: the new count, or nothing for an unknown identifier.
     std::optional<int> recordView(int mixtapeIdentifier);
     std::optional<int> recordDownload(int trackIdentifier);

@@ -116,6 +116,7 @@ CatalogueService::CatalogueService(Options options) : state_(std::make_unique<St
     state_->options = std::move(options);
     addCatalogueRoutes(state_->routes);
     addSearchRoutes(state_->routes);
+    addCoverRoutes(state_->routes);
 }
 
 CatalogueService::~CatalogueService() {

@@ -2,8 +2,8 @@
 
 // How the local catalogue service answers: a table of routes (method, path pattern, who may call
 // it, handler). Each group of paths registers its routes in its own file (the catalogue, the
-// search); the service matches a request's path against them in order. Handlers run on the
-// service's worker threads and may run concurrently.
+// search, the covers); the service matches a request's path against them in order. Handlers run
+// on the service's worker threads and may run concurrently.
 
 #include <httplib.h>
 
@@ -40,6 +40,7 @@ struct Route {
 
 void addCatalogueRoutes(std::vector<Route>& routes);
 void addSearchRoutes(std::vector<Route>& routes);
+void addCoverRoutes(std::vector<Route>& routes);
 
 // Writes value as the JSON answer ("application/json; charset=utf-8").
 void sendJSON(httplib::Response& response, int status, const nlohmann::json& value);
