@@ -3,7 +3,8 @@
 // An image view: shows one image in its bounds, placed by its content mode (scale to fill by
 // default; aspect fit and fill, centre and the edges keep the image's size or proportions, redraw
 // fills like scale to fill). Made with an image, it takes the image's size. It takes no touches.
-// Main thread only.
+// Its layer's shadow, when it has no shadow path and no background, is cast by the image itself
+// (an opaque image's rectangle), so a cover can glow. Main thread only.
 
 #include "ui/View.h"
 
@@ -28,6 +29,8 @@ class ImageView : public View {
     void drawRect(GraphicsContext& ctx, const Rect& rect) override;
 
   private:
+    void drawContentShadow(GraphicsContext& ctx, const Rect& target) const;
+
     std::shared_ptr<Image> image_;
 };
 

@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/Layer.h"
 #include "ui/ProgressView.h"
 #include "ui/Slider.h"
 #include "ui/TouchDriver.h"
@@ -69,6 +70,24 @@ TEST_F(ImageViewTest, ContentModesPlaceTheImage) {
             EXPECT_EQ(shot->pixelAt(c.clear.x, c.clear.y).alpha, 0) << int(c.mode);
         }
     }
+}
+
+TEST_F(ImageViewTest, TheImageCastsTheLayersShadow) {
+    auto root = std::make_shared<ui::View>(Rect{0, 0, 40, 40});
+    root->setBackgroundColor(ui::Color::blackColor());
+    auto view = std::make_shared<ui::ImageView>(Rect{10, 10, 20, 20});
+    view->setImage(solidImage({5, 5}, ui::Color::blueColor()));
+    root->addSubview(view);
+    EXPECT_TRUE(isNear(root->snapshotImage(1.0)->pixelAt(8, 20), {0, 0, 0, 255}, 0));
+
+    view->layer().setShadowColor(ui::Color::whiteColor());
+    view->layer().setShadowOpacity(1.0);
+    view->layer().setShadowRadius(2.0);
+    view->layer().setShadowOffset({0, 0});
+    const auto glowing = root->snapshotImage(1.0);
+    EXPECT_GT(glowing->pixelAt(8, 20).red, 40) << "a glow just outside the image";
+    EXPECT_TRUE(isNear(glowing->pixelAt(20, 20), {0, 0, 255, 255}, 2)) << "beneath the image";
+    EXPECT_TRUE(isNear(glowing->pixelAt(2, 2), {0, 0, 0, 255}, 2));
 }
 
 class NamedImageTest : public testsupport::UITestFixture {
