@@ -50,7 +50,8 @@ void JSONRequestOperation::processResponse() {
     }
     try {
         responseJSON_ = std::make_shared<const JSON>(JSON::parse(*text));
-    } catch (const JSON::exception& e) {
+    } catch (const std::exception& e) {
+        // Parse errors, and running out of memory on a huge body, end here: nothing crosses threads.
         setError(Error{Error::Code::cannotParseResponse,
                        std::string("The response is not valid JSON: ") + e.what(),
                        request().url.absoluteString(), response()->statusCode});
