@@ -40,7 +40,8 @@ struct Override {
     // The "Content-Type" to send; the empty string sends none (the server library still labels a
     // non-empty body "text/plain", so an answer without a content type has an empty body).
     std::optional<std::string> contentType = std::nullopt;
-    std::optional<std::string> body = std::nullopt; // the bytes to send, as they are
+    std::optional<std::string> body = std::nullopt;                // the bytes to send, as they are
+    std::vector<std::pair<std::string, std::string>> headers = {}; // further fields ("Location")
     std::chrono::milliseconds delay{0}; // waited before answering (cut short when the service stops)
     bool dropConnection = false;        // closes the connection without answering
 };
