@@ -8,8 +8,10 @@
 //
 // Every request it receives is recorded (method, path, query, header fields, body) for tests to
 // read, and each path can be told to answer otherwise (another status, content type or body, a
-// delay, or a dropped connection). The service runs on threads of its own; every member may be
-// called from any thread. Destroying it stops it and removes its folder.
+// delay, or a dropped connection). The service runs on threads of its own. start(), stop() and
+// destruction belong to the thread that owns the service; the other members may be called from
+// any thread (what they share with the workers is guarded by a lock). Destroying the service
+// stops it and removes its folder.
 
 #include <chrono>
 #include <filesystem>
