@@ -1,0 +1,87 @@
+#include "ui/GraphicsContext.h"
+
+#include "ui/BezierPath.h"
+#include "ui/Image.h"
+
+#include <cmath>
+
+namespace ui {
+
+double GraphicsContext::scale() const {
+    double dx = 1, dy = 0;
+    cairo_user_to_device_distance(cr_, &dx, &dy);
+    return std::hypot(dx, dy);
+}
+
+void GraphicsContext::clipToRect(const Rect& rect, double cornerRadius) {
+    cairo_new_path(cr_);
+    addRoundedRectToCairo(cr_, rect, cornerRadius);
+    cairo_clip(cr_);
+}
+
+void GraphicsContext::fillPath(const Color& color) {
+    if (color.isClear()) {
+        cairo_new_path(cr_);
+        return;
+    }
+    if (!color.isPattern()) {
+        cairo_set_source_rgba(cr_, color.red(), color.green(), color.blue(), color.alpha());
+        cairo_fill(cr_);
+        return;
+    }
+    // A pattern tiles its image at the image's scale from the current origin.
+    const Image& image = *color.pattern();
+    cairo_save(cr_);
+    cairo_clip(cr_);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface());
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, image.scale(), image.scale());
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_set_source(cr_, pattern);
+    cairo_paint_with_alpha(cr_, color.alpha());
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
+void GraphicsContext::fillRect(const Rect& rect, const Color& color, double cornerRadius) {
+    cairo_new_path(cr_);
+    addRoundedRectToCairo(cr_, rect, cornerRadius);
+    fillPath(color);
+}
+
+void GraphicsContext::strokeInside(const Rect& rect, double width, const Color& color, double cornerRadius) {
+    if (width <= 0 || color.isClear()) {
+        return;
+    }
+    // The ring between the outer edge and the edge inset by the width, filled even-odd.
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    addRoundedRectToCairo(cr_, rect, cornerRadius);
+    const Rect inner = rect.insetBy(width, width);
+    if (!inner.isEmpty()) {
+        addRoundedRectToCairo(cr_, inner, std::max(0.0, cornerRadius - width));
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    fillPath(color);
+    cairo_restore(cr_);
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
+        return;
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, image.surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
+}
+
+} // namespace ui

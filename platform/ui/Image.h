@@ -1,0 +1,68 @@
+#pragma once
+
+// An image: premultiplied 32-bit pixels (a cairo image surface) with a scale, the number of
+// pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. Decoded from PNG
+// or JPEG bytes, encoded to PNG. Immutable once made; may be made and read on any thread.
+
+#include "ui/Geometry.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class Image {
+  public:
+    // One pixel with straight (not premultiplied) components.
+    struct Pixel {
+        std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+        bool operator==(const Pixel&) const = default;
+    };
+
+    // The largest image decoded, per side and in pixels; larger ones count as undecodable.
+    static constexpr int kMaxSide = 16384;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
+
+    // Decodes PNG or JPEG bytes (told apart by their signature); nullptr for anything else,
+    // for damaged or truncated data and for images beyond the limits above.
+    static std::shared_ptr<Image> imageWithData(std::string_view data, double scale = 1.0);
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path,
+                                                          double scale = 1.0);
+    // Takes over a cairo image surface (any format; it is converted to 32-bit ARGB). nullptr when
+    // the surface is in an error state.
+    static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale);
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    double scale() const { return scale_; }
+    // The size in points: pixels divided by the scale.
+    Size size() const;
+
+    // PNG bytes (straight alpha), or none when encoding failed.
+    std::optional<std::string> PNGRepresentation() const;
+    bool writePNG(const std::filesystem::path& path) const;
+
+    Pixel pixelAt(int x, int y) const;
+
+    // The pixels, for drawing with cairo; do not change them.
+    cairo_surface_t* surface() const { return surface_; }
+
+    struct Private {};
+    Image(Private, cairo_surface_t* surface, double scale);
+
+  private:
+    cairo_surface_t* surface_;
+    double scale_;
+};
+
+} // namespace ui

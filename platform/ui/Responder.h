@@ -1,0 +1,28 @@
+#pragma once
+
+// Something that takes touches: views and view controllers. A touch a responder does not handle
+// goes on to its next responder (a view's controller when it is a controller's view, otherwise
+// its superview; a controller's next is its view's superview). Main thread only.
+
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Event;
+class Touch;
+using TouchSet = std::vector<std::shared_ptr<Touch>>;
+
+class Responder {
+  public:
+    virtual ~Responder() = default;
+
+    virtual Responder* nextResponder() const { return nullptr; }
+
+    virtual void touchesBegan(const TouchSet& touches, const Event& event);
+    virtual void touchesMoved(const TouchSet& touches, const Event& event);
+    virtual void touchesEnded(const TouchSet& touches, const Event& event);
+    virtual void touchesCancelled(const TouchSet& touches, const Event& event);
+};
+
+} // namespace ui

@@ -1,0 +1,86 @@
+#include "ui/TouchDriver.h"
+
+#include "ui/Window.h"
+
+#include <cassert>
+
+namespace ui {
+
+TouchDriver::TouchDriver(Window& window, std::shared_ptr<core::ManualClock> clock)
+    : window_(window), clock_(std::move(clock)) {
+    assert(clock_);
+}
+
+double TouchDriver::now() const { return clock_->now().time_since_epoch().count(); }
+
+void TouchDriver::send(TouchPhase phase, Point point) {
+    auto touch = touch_;
+    location_ = point;
+    if (phase == TouchPhase::began) {
+        touch = std::make_shared<Touch>(point, now());
+        touch_ = touch;
+    } else {
+        touch->update(phase, point, now());
+    }
+    if (phase == TouchPhase::ended || phase == TouchPhase::cancelled) {
+        touch_.reset();
+    }
+    window_.sendEvent(Event(now(), {touch}));
+}
+
+void TouchDriver::touchDown(Point point) {
+    if (touch_) {
+        lift();
+    }
+    send(TouchPhase::began, point);
+}
+
+void TouchDriver::moveTo(Point point, double duration, int steps) {
+    if (!touch_) {
+        return;
+    }
+    steps = std::max(steps, 1);
+    const Point from = location_;
+    for (int i = 1; i <= steps; ++i) {
+        if (duration > 0) {
+            clock_->advance(core::Duration(duration / steps));
+        }
+        const double f = static_cast<double>(i) / steps;
+        send(TouchPhase::moved, {from.x + (point.x - from.x) * f, from.y + (point.y - from.y) * f});
+        if (!touch_) {
+            return;
+        }
+    }
+}
+
+void TouchDriver::wait(double duration) {
+    if (duration > 0) {
+        clock_->advance(core::Duration(duration));
+    }
+}
+
+void TouchDriver::lift() {
+    if (touch_) {
+        send(TouchPhase::ended, location_);
+    }
+}
+
+void TouchDriver::cancel() {
+    if (touch_) {
+        send(TouchPhase::cancelled, location_);
+    }
+}
+
+void TouchDriver::tap(Point point) {
+    touchDown(point);
+    wait(0.05);
+    lift();
+}
+
+void TouchDriver::drag(Point from, Point to, double duration, int steps) {
+    touchDown(from);
+    moveTo(to, duration, steps);
+    lift();
+}
+
+} // namespace ui
