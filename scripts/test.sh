@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs them all, then runs the thread-heavy suites under ThreadSanitizer. Exits non-zero when a
-# test fails. Extra arguments go to the first ctest run (for example -L core).
+# runs them all, then runs the thread-heavy suites under ThreadSanitizer and every fuzz target for
+# a few seconds. Exits non-zero when a test fails. Extra arguments go to the first ctest run (for
+# example -L core), and then only that run happens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,4 +19,23 @@ bash scripts/build.sh test
 if [ $# -eq 0 ]; then
     bash scripts/build.sh tsan
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L tsan)
+
+    # Every fuzz target for a few seconds, from its seed corpus and with its dictionary when it
+    # has them; the inputs it finds go to a temporary folder, a crashing input to build/fuzz/.
+    bash scripts/build.sh fuzz
+    for target in build/fuzz/fuzz/*_fuzzer; do
+        [ -x "$target" ] || continue
+        name=$(basename "$target")
+        work=$(mktemp -d)
+        args=(-max_total_time=5 -artifact_prefix=build/fuzz/ "$work")
+        if [ -f "fuzz/$name.dict" ]; then args=(-dict="fuzz/$name.dict" "${args[@]}"); fi
+        if [ -d "fuzz/corpus/$name" ]; then args+=("fuzz/corpus/$name"); fi
+        if ! "$target" "${args[@]}" >"$work.log" 2>&1; then
+            tail -n 50 "$work.log"
+            echo "fuzz target $name failed" >&2
+            exit 1
+        fi
+        echo "fuzz: $name $(grep -o 'Done [0-9]* runs' "$work.log")"
+        rm -rf "$work" "$work.log"
+    done
 fi

@@ -1,0 +1,140 @@
+#include "catalog/ORVMixtape.h"
+
+#include "catalog/ORVAttributes.h"
+#include "core/Platform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// The coartist "id" the catalogue sends for a mixtape without a second artist.
+constexpr std::int32_t kNoCoartistIdentifier = -1;
+
+const nlohmann::json& nullJSON() {
+    static const nlohmann::json null;
+    return null;
+}
+
+} // namespace
+
+std::shared_ptr<ORVMixtape> ORVMixtape::create() { return std::make_shared<ORVMixtape>(Key{}); }
+
+std::shared_ptr<ORVMixtape> ORVMixtape::create(const nlohmann::json& attributes) {
+    auto mixtape = create();
+    mixtape->applyAttributes(attributes);
+    return mixtape;
+}
+
+std::vector<std::shared_ptr<ORVMixtape>> ORVMixtape::listFromResponse(const nlohmann::json& response) {
+    std::vector<std::shared_ptr<ORVMixtape>> list;
+    if (response.is_array()) {
+        list.reserve(response.size());
+        for (const auto& element : response) {
+            list.push_back(create(element));
+        }
+    }
+    return list;
+}
+
+std::vector<std::shared_ptr<ORVMixtape>>
+ORVMixtape::searchResultsFromResponse(const nlohmann::json& response) {
+    std::vector<std::shared_ptr<ORVMixtape>> list;
+    const auto* records = ORVAttributes(response).value("records");
+    const auto* albums = records != nullptr ? ORVAttributes(*records).value("album") : nullptr;
+    if (albums == nullptr || !albums->is_array()) {
+        return list;
+    }
+    list.reserve(albums->size());
+    for (const auto& element : *albums) {
+        const ORVAttributes a(element);
+        nlohmann::json mixtapeAttributes = nlohmann::json::object();
+        if (const auto* id = a.value("external_id")) {
+            mixtapeAttributes["id"] = *id;
+        }
+        if (const auto* title = a.value("title")) {
+            mixtapeAttributes["title"] = *title;
+        }
+        nlohmann::json artistAttributes = nlohmann::json::object();
+        if (const auto* name = a.value("artist")) {
+            artistAttributes["name"] = *name;
+        }
+        auto mixtape = create(mixtapeAttributes);
+        mixtape->setArtist(ORVArtist::create(artistAttributes));
+        list.push_back(std::move(mixtape));
+    }
+    return list;
+}
+
+void ORVMixtape::applyAttributes(const nlohmann::json& attributes) {
+    const ORVAttributes a(attributes);
+    identifier_ = a.integer("id");
+    title_ = a.string("title");
+    // The large cover suits a screen of scale 1; every other scale gets the huge one.
+    frontCoverURL_ =
+        a.url(core::Platform::screenScale() == 1.0 ? "front_cover_large_url" : "front_cover_huge_url");
+    shortURL_ = a.url("short_url");
+
+    const auto* artist = a.value("artist");
+    artist_ = ORVArtist::create(artist != nullptr ? *artist : nullJSON());
+
+    const auto* coartist = a.value("coartist");
+    coartist_.reset();
+    if (coartist != nullptr && coartist->is_object() &&
+        ORVAttributes(*coartist).integer("id") != kNoCoartistIdentifier) {
+        coartist_ = ORVArtist::create(*coartist);
+    }
+
+    const auto releasedAt = a.string("released_at");
+    releasedAt_ = releasedAt ? core::parseTimestamp(*releasedAt) : std::nullopt;
+    released_ = a.boolean("released");
+
+    const auto* tracks = a.value("tracks");
+    if (tracks != nullptr && tracks->is_null()) {
+        tracks_.reset();
+    } else {
+        tracks_.emplace();
+        if (tracks != nullptr && tracks->is_array()) {
+            const auto self = shared_from_this();
+            for (const auto& element : *tracks) {
+                tracks_->push_back(ORVTrack::create(element, self).get());
+            }
+        }
+    }
+}
+
+std::shared_ptr<ORVTrack> ORVMixtape::adopt(std::unique_ptr<ORVTrack> track) {
+    track->mixtape_ = weak_from_this();
+    ORVTrack* raw = track.get();
+    ownedTracks_.push_back(std::move(track));
+    return std::shared_ptr<ORVTrack>(shared_from_this(), raw);
+}
+
+ORVTrackList ORVMixtape::tracks() const {
+    if (!tracks_) {
+        return {};
+    }
+    const auto self = shared_from_this();
+    ORVTrackList list;
+    list.reserve(tracks_->size());
+    for (ORVTrack* track : *tracks_) {
+        list.emplace_back(self, track);
+    }
+    return list;
+}
+
+void ORVMixtape::setTracks(const std::optional<ORVTrackList>& tracks) {
+    if (!tracks) {
+        tracks_.reset();
+        return;
+    }
+    std::vector<ORVTrack*> list;
+    list.reserve(tracks->size());
+    for (const auto& track : *tracks) {
+        if (track != nullptr && track->mixtape_.lock().get() == this) {
+            list.push_back(track.get());
+        }
+    }
+    tracks_ = std::move(list);
+}
