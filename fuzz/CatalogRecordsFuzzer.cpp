@@ -18,9 +18,9 @@ namespace {
 
 volatile std::size_t gSink;
 
-void touch(const std::optional<ORVURL>& url) {
+void touch(const std::optional<net::URL>& url) {
     if (url) {
-        gSink = gSink + url->string().size() + url->scheme().size() + url->host().size() +
+        gSink = gSink + url->absoluteString().size() + url->scheme().size() + url->host().size() +
                 url->path().size() + url->query().size() + static_cast<std::size_t>(url->port().value_or(0)) +
                 url->isFileURL();
     }
