@@ -70,7 +70,6 @@ struct NetworkThread::Engine {
         curl_slist* headers = nullptr;
         std::vector<HTTPHeaders::Field> head; // the fields of the latest response head so far
         bool reported = false;
-        bool failedInCallback = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
