@@ -213,7 +213,8 @@ TEST_F(ORVCatalogRequestsTest, OneMixtapeComesWithItsTracksPointingBackToIt) {
 }
 
 TEST_F(ORVCatalogRequestsTest, AMixtapeAnswerWithoutAValueGivesAnEmptyRecord) {
-    gService->setOverride("/api/v1/mixtapes/5", tools::Override{200, "application/json", "", {}, false});
+    gService->setOverride("/api/v1/mixtapes/5",
+                          tools::Override{.status = 200, .contentType = "application/json", .body = ""});
     const auto outcome =
         run<std::shared_ptr<ORVMixtape>>([](auto block) { ORVMixtape::mixtapeWithID(5, block); });
     ASSERT_FALSE(outcome.error);
@@ -284,7 +285,8 @@ TEST_F(ORVCatalogRequestsTest, SearchAnswersAreReadUnderRecordsAndAlbum) {
         {R"({"records":{"album":null}})", {}},
     };
     for (const auto& c : cases) {
-        gService->setOverride(path, tools::Override{200, "application/json", c.body, {}, false});
+        gService->setOverride(
+            path, tools::Override{.status = 200, .contentType = "application/json", .body = c.body});
         const auto outcome =
             run<ORVMixtapeList>([](auto block) { ORVMixtape::mixtapesWithSearchQuery("x", block); });
         EXPECT_FALSE(outcome.error) << c.body;
@@ -307,8 +309,8 @@ TEST_F(ORVCatalogRequestsTest, CountersAreSentAndTheirOutcomeIgnored) {
     EXPECT_EQ(downloads[0].query, "id=1001");
 
     // Failing counters change nothing and call nothing.
-    gService->setOverride("/api/v1/mixtapes/101/record_view", tools::Override{500, {}, {}, {}, false});
-    gService->setOverride("/api/v1/tracks/download", tools::Override{{}, {}, {}, {}, true});
+    gService->setOverride("/api/v1/mixtapes/101/record_view", tools::Override{.status = 500});
+    gService->setOverride("/api/v1/tracks/download", tools::Override{.dropConnection = true});
     ORVMixtape::incrementView(101);
     ORVTrack::bumpTrackDownloadCount(1001);
     EXPECT_EQ(waitForRequests("/api/v1/mixtapes/101/record_view", 2).size(), 2u);
@@ -323,15 +325,16 @@ TEST_F(ORVCatalogRequestsTest, FailuresReachTheCompletionWithNoResult) {
         net::Error::Code code;
     };
     const Failure failures[] = {
-        {"status 500", tools::Override{500, "application/json", "[]", {}, false},
+        {"status 500", tools::Override{.status = 500, .contentType = "application/json", .body = "[]"},
          net::Error::Code::badStatusCode},
-        {"status 404", tools::Override{404, "application/json", "{}", {}, false},
+        {"status 404", tools::Override{.status = 404, .contentType = "application/json", .body = "{}"},
          net::Error::Code::badStatusCode},
-        {"HTML", tools::Override{200, "text/html", "<html></html>", {}, false},
+        {"HTML", tools::Override{.status = 200, .contentType = "text/html", .body = "<html></html>"},
          net::Error::Code::unacceptableContentType},
-        {"malformed JSON", tools::Override{200, "application/json", "[{\"id\":", {}, false},
+        {"malformed JSON",
+         tools::Override{.status = 200, .contentType = "application/json", .body = "[{\"id\":"},
          net::Error::Code::cannotParseResponse},
-        {"dropped", tools::Override{{}, {}, {}, {}, true}, net::Error::Code::networkConnectionLost},
+        {"dropped", tools::Override{.dropConnection = true}, net::Error::Code::networkConnectionLost},
     };
     struct Operation {
         const char* path;
@@ -376,7 +379,7 @@ TEST_F(ORVCatalogRequestsTest, FailuresReachTheCompletionWithNoResult) {
 
 TEST_F(ORVCatalogRequestsTest, AnEmptyListAnswerIsAnEmptyListAndNoError) {
     gService->setOverride("/api/v1/mixtapes/popular",
-                          tools::Override{200, "application/json", "[]", {}, false});
+                          tools::Override{.status = 200, .contentType = "application/json", .body = "[]"});
     const auto outcome = run<ORVMixtapeList>([](auto block) { ORVMixtape::popularMixtapesWithBlock(block); });
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.result.empty());
