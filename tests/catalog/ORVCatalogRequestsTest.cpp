@@ -314,7 +314,9 @@ TEST_F(ORVCatalogRequestsTest, CountersAreSentAndTheirOutcomeIgnored) {
     ORVMixtape::incrementView(101);
     ORVTrack::bumpTrackDownloadCount(1001);
     EXPECT_EQ(waitForRequests("/api/v1/mixtapes/101/record_view", 2).size(), 2u);
-    EXPECT_EQ(waitForRequests("/api/v1/tracks/download", 2).size(), 2u);
+    // libcurl sends a request once more when a reused connection closes before any answer, so a
+    // dropped connection may be seen twice.
+    EXPECT_GE(waitForRequests("/api/v1/tracks/download", 2).size(), 2u);
     core::RunLoop::main().runUntil([] { return false; }, 100ms);
 }
 
