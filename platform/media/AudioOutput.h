@@ -3,7 +3,7 @@
 // Where decoded audio goes: one interface over the real device (SDL2), a null output that plays
 // at the real-time pace (or as fast as it is fed) and a test output that plays on the run loop's
 // manual clock. One thread writes samples and may block while the output's buffer is full; the
-// output consumes them on its own schedule. start, pause, flush, interrupt and framesPlayed may
+// output consumes them on its own schedule. start, pause, flush, interrupt and the counts may
 // be called from any thread. The players make their outputs through makeDefault(), which tests
 // redirect with setFactory().
 
@@ -47,6 +47,8 @@ class AudioOutput {
 
     // Frames played since open(); a clocked output first plays what its clock says is due.
     virtual std::int64_t framesPlayed() = 0;
+    // Frames written and not yet played.
+    virtual std::size_t framesQueued() = 0;
     virtual bool isStarted() const = 0;
     virtual const AudioFormat& format() const = 0;
 

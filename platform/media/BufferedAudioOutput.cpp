@@ -146,6 +146,12 @@ std::int64_t BufferedAudioOutput::framesPlayed() {
     return played_;
 }
 
+std::size_t BufferedAudioOutput::framesQueued() {
+    auto guard = lock();
+    update();
+    return queued_;
+}
+
 bool BufferedAudioOutput::isStarted() const {
     auto guard = lock();
     return started_;

@@ -28,6 +28,7 @@ class BufferedAudioOutput : public AudioOutput {
     void interrupt() override;
     void close() override;
     std::int64_t framesPlayed() override;
+    std::size_t framesQueued() override;
     bool isStarted() const override;
     const AudioFormat& format() const override { return format_; }
     void setSampleObserver(SampleObserver observer) override;
