@@ -264,7 +264,7 @@ void AudioStreamer::setState(State state) {
     if (old == state) {
         return;
     }
-    if (old == State::playing) {
+    if (old == State::playing || old == State::flushingEOF) {
         lastProgress_ = computeProgress();
     }
     state_ = state;
@@ -273,7 +273,8 @@ void AudioStreamer::setState(State state) {
     for (const auto& entry : observers) {
         (*entry.second)(*this);
     }
-    core::RunLoop::main().post([self = weak_from_this().lock(), object = static_cast<const void*>(this)] {
+    // The object of the notification names the stream player; it is not kept alive for it.
+    core::RunLoop::main().post([object = static_cast<const void*>(this)] {
         core::NotificationCenter::defaultCenter().post(AudioStreamerStatusChangedNotification, object);
     });
 }
@@ -374,7 +375,7 @@ double AudioStreamer::computeProgress() {
 
 double AudioStreamer::progress() {
     std::lock_guard lock(mutex_);
-    if (isPlaying()) {
+    if (isState({State::playing, State::flushingEOF})) {
         lastProgress_ = computeProgress();
     }
     return lastProgress_;
@@ -797,6 +798,10 @@ void AudioStreamer::feedDecoder(Mp3Decoder& decoder, std::uint64_t generation) {
             return;
         }
         if (mayFeed && endOfStream_) {
+            if (!decoder.format()) {
+                failWith(AudioStreamerErrorCode::audioDataNotFound); // the stream held no audio
+                return;
+            }
             lock.unlock();
             playOutEnd(generation);
             return;

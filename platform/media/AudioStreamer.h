@@ -102,7 +102,8 @@ class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
     // stream's length and bit rate are not known.
     void seekToTime(double seconds);
 
-    // Seconds played, counted from the last seek position; while not playing, the last value.
+    // Seconds played, counted from the last seek position; the last value while it is neither
+    // playing nor playing out the end of the file.
     double progress();
     // The stream's length in seconds at the estimated bit rate; 0 while unknown.
     double duration() const;

@@ -68,6 +68,12 @@ class StreamRecorder {
         }
         return false;
     }
+    // Whether the player has come back to idle after starting, as its observer saw it (the
+    // state itself turns idle just before the observers are called).
+    bool endedIdle() const {
+        const auto all = changes();
+        return all.size() >= 2 && all.back().state == media::AudioStreamerState::initialized;
+    }
     int notifications() const {
         std::lock_guard lock(mutex_);
         return notifications_;
