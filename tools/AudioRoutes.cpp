@@ -45,6 +45,11 @@ bool boundRange(const httplib::Request& request, std::size_t size) {
 
 void sendAudio(const httplib::Request& request, httplib::Response& response,
                std::shared_ptr<const AudioAnswer> audio) {
+    if (audio->redirectTo) {
+        response.status = 302;
+        response.set_header("Location", *audio->redirectTo);
+        return;
+    }
     const std::size_t size = audio->bytes.size();
     response.set_header("Accept-Ranges", "bytes");
     if (!boundRange(request, size)) {

@@ -50,9 +50,12 @@ struct Override {
 // "Content-Range"; a range past the end gives 416).
 struct AudioAnswer {
     std::string bytes;
-    std::optional<std::size_t> dropAfterBytes = std::nullopt;  // closes the connection after this many body bytes
-    std::optional<std::size_t> stallAfterBytes = std::nullopt; // waits `stall` once after this many body bytes
+    std::optional<std::size_t> dropAfterBytes =
+        std::nullopt; // closes the connection after this many body bytes
+    std::optional<std::size_t> stallAfterBytes =
+        std::nullopt; // waits `stall` once after this many body bytes
     std::chrono::milliseconds stall{0};
+    std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
 };
 
 class CatalogueService {

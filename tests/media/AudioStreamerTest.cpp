@@ -130,10 +130,15 @@ class StreamingTest : public AudioStreamerTest {
         AudioStreamerTest::TearDown();
     }
 
-    // Serves `answer` at a fresh path and answers the stream player for it.
+    // Serves `answer` at a fresh path, which it answers.
+    static std::string serve(tools::AudioAnswer answer) {
+        const std::string path = "/media/tracks/" + std::to_string(900000 + ++paths_) + ".mp3";
+        service_->setAudio(path, std::move(answer));
+        return path;
+    }
+    // Serves `answer` at a fresh path (path_) and answers a stream player for it.
     std::shared_ptr<AudioStreamer> streamerFor(tools::AudioAnswer answer) {
-        path_ = "/media/tracks/" + std::to_string(900000 + ++paths_) + ".mp3";
-        service_->setAudio(path_, std::move(answer));
+        path_ = serve(std::move(answer));
         return AudioStreamer::create(service_->baseURL() + path_);
     }
     std::shared_ptr<AudioStreamer> streamerFor(const tonemp3::ToneMp3& tone) {
@@ -338,6 +343,20 @@ TEST_F(StreamingTest, AnErrorBeforePlayingEndsIdleWithTheStateOtherwiseUntouched
         EXPECT_EQ(streamer->errorCode(), c.error) << c.name;
     }
     EXPECT_TRUE(AudioStreamer::recordedAlerts().empty());
+}
+
+TEST_F(StreamingTest, FollowsRedirectsToTheAudio) {
+    const std::string audioPath = serve({mediatest::tone("five-seconds", tonemp3::steadyTone(5.0)).bytes});
+    auto streamer =
+        streamerFor(tools::AudioAnswer{.bytes = {}, .redirectTo = service_->baseURL() + audioPath});
+    StreamRecorder recorder(streamer);
+    streamer->start();
+    ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
+    EXPECT_EQ(service_->requestsTo(path_).size(), 1u);
+    EXPECT_EQ(service_->requestsTo(audioPath).size(), 1u);
+    ASSERT_TRUE(playUntil(*streamer, [&] { return recorder.endedIdle(); }));
+    EXPECT_EQ(streamer->stopReason(), media::AudioStreamerStopReason::endOfFile);
+    EXPECT_EQ(listener_->framesHeard(), 5 * 44100);
 }
 
 TEST_F(StreamingTest, AServerCertificateFromAnUnknownAuthorityIsRefused) {
