@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace media {
@@ -185,10 +186,12 @@ AudioStreamer::~AudioStreamer() {
     }
     if (readingThread_.joinable()) {
         if (readingThread_.get_id() == std::this_thread::get_id()) {
-            readingThread_.detach(); // released by its own observer: the thread ends by itself
-        } else {
-            readingThread_.join();
+            // Its last owner was dropped on its own reading thread (by an observer): the thread
+            // cannot join itself and would go on with a destroyed player.
+            std::fprintf(stderr, "fatal: a stream player was released on its own thread\n");
+            std::abort();
         }
+        readingThread_.join();
     }
 }
 
@@ -611,7 +614,7 @@ void AudioStreamer::readLoop(Transfer& transfer) {
             }
             if (transfer.done && !transfer.handled) {
                 transfer.handled = true;
-                transferEnded(transfer, transfer.result == CURLE_OK);
+                transferEnded(transfer.result == CURLE_OK);
                 if (stopRequested_) {
                     return;
                 }
@@ -626,7 +629,7 @@ void AudioStreamer::readLoop(Transfer& transfer) {
     }
 }
 
-void AudioStreamer::transferEnded(Transfer& /*transfer*/, bool succeeded) {
+void AudioStreamer::transferEnded(bool succeeded) {
     if (!succeeded) {
         failWith(AudioStreamerErrorCode::networkConnectionFailed);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The streaming audio player: plays the MP3 stream of one HTTP(S) URL, once. start() runs two
+// The streaming audio player: plays the MP3 stream of one HTTP(S) URL from its beginning (again
+// when started once more after it has come back to idle). start() runs two
 // threads of its own: the reading thread fetches the stream with libcurl (GET, redirects followed,
 // the system's proxy settings, TLS verified against the system's certificate authorities and the
 // platform's extra trusted one) into 24 buffers of 2048 bytes; the output thread feeds the filled
@@ -8,8 +9,9 @@
 // numbered states with a stop reason; every change calls the state observers synchronously on
 // the thread that made it (the reading or output thread for changes that the stream drives, the
 // caller's for start, pause and stop) and then posts AudioStreamerStatusChangedNotification on the
-// main thread. Observers must return promptly and must not call stop(). The operations may be
-// called from any thread; the application calls them on the main thread.
+// main thread. Observers must return promptly, must not call stop() and must not release the last
+// reference to the player. The operations may be called from any thread; the application calls
+// them on the main thread. Destroying a player that runs stops it and joins its threads.
 
 #include "media/AudioOutput.h"
 
@@ -155,7 +157,7 @@ class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
     void runReading();
     void readLoop(Transfer& transfer);
     void applySeek(Transfer& transfer);
-    void transferEnded(Transfer& transfer, bool succeeded);
+    void transferEnded(bool succeeded);
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* transfer);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* transfer);
     std::size_t takeData(Transfer& transfer, const char* data, std::size_t size);

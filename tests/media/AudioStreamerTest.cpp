@@ -236,6 +236,17 @@ TEST_F(StreamingTest, StopWhilePlayingBlocksUntilIdleAndReportsUserAction) {
     EXPECT_TRUE(streamer->isIdle());
 }
 
+TEST_F(StreamingTest, ReleasingARunningPlayerEndsItsThreads) {
+    for (double played : {0.0, 1.0}) {
+        auto streamer = streamerFor(mediatest::tone("seekable", seekableTone()));
+        streamer->start();
+        ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
+        clock_->advance(core::Duration(played));
+        streamer.reset(); // stops and joins; the notifications still queued name it only
+        core::RunLoop::main().runOnce();
+    }
+}
+
 TEST_F(StreamingTest, SeekReopensTheStreamAtTheBitRatesOffsetAndProgressCountsFromThere) {
     const auto& tone = mediatest::tone("seekable", seekableTone());
     auto streamer = streamerFor(tone);
