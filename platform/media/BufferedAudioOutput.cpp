@@ -116,6 +116,7 @@ void BufferedAudioOutput::pause() {
         }
         update();
         started_ = false;
+        owedFrames_ = 0; // what a clocked output owed when it paused is time it had nothing to play
     }
     pauseDevice();
 }
@@ -197,7 +198,8 @@ void BufferedAudioOutput::playDueFrames(core::TimePoint now, bool carryOwedTime)
     }
     owedFrames_ += std::max(0.0, (now - lastUpdate_).count()) * format_.sampleRate;
     lastUpdate_ = now;
-    const auto due = static_cast<std::size_t>(std::floor(owedFrames_));
+    // The clock's seconds are doubles: a step of exactly n frames may come out a hair short.
+    const auto due = static_cast<std::size_t>(std::floor(owedFrames_ + 1e-6));
     owedFrames_ -= static_cast<double>(consume(due, nullptr));
     if (queued_ == 0 && !carryOwedTime) {
         owedFrames_ = std::min(owedFrames_, 1.0);

@@ -3,7 +3,8 @@
 // The output of tests: it plays on a given clock, normally the run loop's manual clock, so that
 // minutes of audio pass in one ManualClock::advance. Time that passes while it has nothing queued
 // is owed and played as soon as samples come, so a writer that is slower than an advance of the
-// clock still gets through all the audio the advance stands for. A blocked writer looks at the
+// clock still gets through all the audio the advance stands for (pausing ends what is owed). A
+// blocked writer looks at the
 // clock again every millisecond of real time. Thread-safe as AudioOutput says; make it on the
 // main thread (where the manual clock is installed).
 

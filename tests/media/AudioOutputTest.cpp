@@ -52,6 +52,15 @@ TEST_F(AudioOutputTest, TestOutputOwesTimeItHadNothingForSoOneAdvanceCoversAWhol
     });
     writer.join();
     EXPECT_EQ(output.framesPlayed(), 480000);
+
+    // Pausing ends the debt: after a pause only the clock's new time plays.
+    clock_->advance(core::Duration(10));
+    output.pause();
+    output.start();
+    ASSERT_EQ(output.write(frames(1000, 1)), 1000u);
+    EXPECT_EQ(output.framesPlayed(), 480000);
+    clock_->advance(core::Duration(0.05));
+    EXPECT_EQ(output.framesPlayed(), 480400);
 }
 
 TEST_F(AudioOutputTest, FullBufferBlocksTheWriterUntilInterrupted) {

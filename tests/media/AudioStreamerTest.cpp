@@ -42,8 +42,13 @@ class AudioStreamerTest : public mediatest::ManualClockTest {
         AudioStreamer::clearRecordedAlerts();
         ManualClockTest::TearDown();
     }
-    // Lets the posted notifications of the changes so far reach the main thread.
-    void deliverNotifications() { core::RunLoop::main().runOnce(); }
+    // Lets the notifications of the changes reach the main thread (each is queued just after its
+    // observers ran) and answers how many came.
+    int deliveredNotifications(const StreamRecorder& recorder, int expected) {
+        runUntil([&] { return recorder.notifications() >= expected; });
+        core::RunLoop::main().runOnce();
+        return recorder.notifications();
+    }
 };
 
 TEST_F(AudioStreamerTest, AReadStreamThatCannotBeSetUpShowsTheOneAlertAndEndsIdle) {
@@ -59,8 +64,7 @@ TEST_F(AudioStreamerTest, AReadStreamThatCannotBeSetUpShowsTheOneAlertAndEndsIdl
         EXPECT_EQ(
             AudioStreamer::recordedAlerts().front(),
             (media::AudioStreamerAlert{"File Error", "Unable to configure network read stream.", "OK"}));
-        deliverNotifications();
-        EXPECT_EQ(recorder.notifications(), 2);
+        EXPECT_EQ(deliveredNotifications(recorder, 2), 2);
         AudioStreamer::clearRecordedAlerts();
     }
 }
@@ -76,7 +80,7 @@ TEST_F(AudioStreamerTest, AConnectionRefusedBeforePlayingEndsIdleWithTheStateOth
     EXPECT_EQ(recorder.states(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(recorder.reasons(), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(streamer->errorCode(), media::AudioStreamerErrorCode::networkConnectionFailed);
-    deliverNotifications();
+    EXPECT_EQ(deliveredNotifications(recorder, 3), 3);
     EXPECT_TRUE(presented.empty()) << "only the read stream's set-up has an alert";
     EXPECT_TRUE(AudioStreamer::recordedAlerts().empty());
     AudioStreamer::setAlertPresenter(nullptr);
@@ -200,8 +204,7 @@ TEST_F(StreamingTest, PlaysToTheEndThroughTheNumberedStatesOnTheThreadsThatMadeT
         EXPECT_EQ(changes[i].thread, expected[i])
             << "change " << i << " to state " << static_cast<int>(changes[i].state);
     }
-    deliverNotifications();
-    EXPECT_EQ(recorder.notifications(), 8);
+    EXPECT_EQ(deliveredNotifications(recorder, 8), 8);
     EXPECT_TRUE(recorder.notificationsOnMain());
 
     const auto requests = service_->requestsTo(path_);
