@@ -42,7 +42,9 @@ class TimingOutput final : public media::AudioOutput {
     std::size_t framesQueued() override { return inner_.framesQueued(); }
     bool isStarted() const override { return inner_.isStarted(); }
     const media::AudioFormat& format() const override { return inner_.format(); }
-    void setSampleObserver(SampleObserver observer) override { inner_.setSampleObserver(std::move(observer)); }
+    void setSampleObserver(SampleObserver observer) override {
+        inner_.setSampleObserver(std::move(observer));
+    }
 
   private:
     media::NullAudioOutput inner_;
@@ -86,7 +88,8 @@ int main() {
         });
         const auto begin = Clock::now();
         streamer->start();
-        const bool ok = core::RunLoop::main().runUntil([&] { return playing.load() != 0; }, core::Duration(10));
+        const bool ok =
+            core::RunLoop::main().runUntil([&] { return playing.load() != 0; }, core::Duration(10));
         if (!ok || firstWrite.load() == 0) {
             std::fprintf(stderr, "run %d did not play\n", run);
             return 1;
