@@ -292,6 +292,10 @@ void CatalogueService::State::dispatch(const httplib::Request& request, httplib:
             response.set_header("Content-Type", *answerOverride->contentType);
         }
     }
+    for (const auto& [name, value] : answerOverride->headers) {
+        response.headers.erase(name);
+        response.set_header(name, value);
+    }
 }
 
 void CatalogueService::State::record(const httplib::Request& request) {

@@ -8,8 +8,10 @@
 //
 // Every request it receives is recorded (method, path, query, header fields, body) for tests to
 // read, and each path can be told to answer otherwise (another status, content type or body, a
-// delay, or a dropped connection). The service runs on threads of its own; every member may be
-// called from any thread. Destroying it stops it and removes its folder.
+// delay, or a dropped connection). The service runs on threads of its own. start(), stop() and
+// destruction belong to the thread that owns the service; the other members may be called from
+// any thread (what they share with the workers is guarded by a lock). Destroying the service
+// stops it and removes its folder.
 
 #include <chrono>
 #include <filesystem>
@@ -40,7 +42,8 @@ struct Override {
     // The "Content-Type" to send; the empty string sends none (the server library still labels a
     // non-empty body "text/plain", so an answer without a content type has an empty body).
     std::optional<std::string> contentType = std::nullopt;
-    std::optional<std::string> body = std::nullopt; // the bytes to send, as they are
+    std::optional<std::string> body = std::nullopt;                // the bytes to send, as they are
+    std::vector<std::pair<std::string, std::string>> headers = {}; // further fields ("Location")
     std::chrono::milliseconds delay{0}; // waited before answering (cut short when the service stops)
     bool dropConnection = false;        // closes the connection without answering
 };

@@ -27,8 +27,8 @@ struct Error {
     };
 
     Code code = Code::transferFailed;
-    std::string description;
-    std::string failingURL;
+    std::string description = {};
+    std::string failingURL = {};
     int statusCode = 0;   // the response's status code, 0 when no response arrived
     int transferCode = 0; // libcurl's CURLcode for transfer failures, else 0
 

@@ -3,15 +3,18 @@
 // A client of one web service: a base URL that request paths are resolved against, default
 // header fields sent with every request, the encoding of request parameters, and JSON requests
 // whose handlers run on the main thread. Each client adds the "User-Agent" and "Accept-Language"
-// fields itself; services add theirs ("Accept", the Basic "Authorization").
+// fields itself, from the platform settings at the time it is made; services add theirs
+// ("Accept", the Basic "Authorization").
 //
 // Threads: configure a client (setDefaultHeader, setAuthorizationHeader) while setting it up;
-// after that getPath, postPath and the other request calls may be made from any thread. Every
-// request runs on the process's network thread (NetworkThread), which the client holds; its
-// response is checked and parsed on the network thread's processing queue, and exactly one of its
-// handlers runs on the main thread, after the call that made it has returned. Requests of a client
-// run concurrently, without a limit, time-out, cache or retry of the client's own. Destroying the
-// last client stops the network thread, and requests still on the wire end with a cancelled error.
+// after that getPath, postPath and the other request calls may be made from any thread (the
+// default headers are guarded by a lock). Every request runs on the process's network thread
+// (NetworkThread), which the client holds; its response is checked and parsed on the network
+// thread's processing queue, and exactly one of its handlers runs on the main thread at a later
+// turn of the main run loop, so a call made on the main thread has always returned before its
+// handler runs. Requests of a client run concurrently, without a limit, time-out, cache or retry
+// of the client's own. Destroying the last client stops the network thread, and requests still
+// on the wire end with a cancelled error.
 
 #include "net/HTTPHeaders.h"
 #include "net/HTTPRequest.h"

@@ -82,10 +82,13 @@ class HTTPRequestOperation : public Transfer, public std::enable_shared_from_thi
     bool hasAcceptableStatusCode() const;
     bool hasAcceptableContentType() const;
 
-  private:
+    // Network thread. The body is kept in memory; an operation that streams it elsewhere (to a
+    // file) overrides didReceiveData.
     void didReceiveResponse(const HTTPResponse& response) override;
     bool didReceiveData(std::string_view chunk) override;
     void didFinish(std::optional<Error> error, NetworkThread& thread) override;
+
+  private:
     void postDelivery();
     void deliver();
 

@@ -31,30 +31,14 @@ void JSONRequestOperation::processResponse() {
     if (error()) {
         return;
     }
-    const std::string& body = responseData();
-    if (body.empty()) {
+    auto body = parseJSONBody(responseData(), *response());
+    if (body.error) {
+        body.error->failingURL = request().url.absoluteString();
+        body.error->statusCode = response()->statusCode;
+        setError(std::move(*body.error));
         return;
     }
-    const std::string type = response()->mimeType().value_or(std::string());
-    const std::string charset =
-        response()->textEncodingName().value_or(type.rfind("text/", 0) == 0 ? "ISO-8859-1" : "UTF-8");
-    const auto text = decodeText(body, charset);
-    if (!text) {
-        setError(Error{Error::Code::cannotDecodeContentData,
-                       "The response body cannot be read as text in the charset " + charset + ".",
-                       request().url.absoluteString(), response()->statusCode});
-        return;
-    }
-    if (*text == " ") {
-        return;
-    }
-    try {
-        responseJSON_ = std::make_shared<const JSON>(JSON::parse(*text));
-    } catch (const JSON::exception& e) {
-        setError(Error{Error::Code::cannotParseResponse,
-                       std::string("The response is not valid JSON: ") + e.what(),
-                       request().url.absoluteString(), response()->statusCode});
-    }
+    responseJSON_ = std::move(body.value);
 }
 
 void JSONRequestOperation::deliverSuccess() {
@@ -67,6 +51,30 @@ void JSONRequestOperation::deliverSuccess() {
 void JSONRequestOperation::releaseHandlers() {
     jsonSuccess_ = nullptr;
     HTTPRequestOperation::releaseHandlers();
+}
+
+JSONBody parseJSONBody(std::string_view body, const HTTPResponse& response) {
+    if (body.empty()) {
+        return {};
+    }
+    const std::string type = response.mimeType().value_or(std::string());
+    const std::string charset =
+        response.textEncodingName().value_or(type.rfind("text/", 0) == 0 ? "ISO-8859-1" : "UTF-8");
+    const auto text = decodeText(body, charset);
+    if (!text) {
+        return {nullptr, Error{Error::Code::cannotDecodeContentData,
+                               "The response body cannot be read as text in the charset " + charset + "."}};
+    }
+    if (*text == " ") {
+        return {};
+    }
+    try {
+        return {std::make_shared<const JSON>(JSON::parse(*text)), std::nullopt};
+    } catch (const std::exception& e) {
+        // Parse errors, and running out of memory on a huge body, end here: nothing crosses threads.
+        return {nullptr, Error{Error::Code::cannotParseResponse,
+                               std::string("The response is not valid JSON: ") + e.what()}};
+    }
 }
 
 } // namespace net

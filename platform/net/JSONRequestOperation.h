@@ -42,4 +42,14 @@ class JSONRequestOperation : public HTTPRequestOperation {
     std::shared_ptr<const JSON> responseJSON_;
 };
 
+// What a JSON response body holds, read as the operation reads it (decoded from the response's
+// charset or the default for its type, then parsed): no value for an empty or single-space body,
+// or a cannotDecodeContentData / cannotParseResponse error. Pure; any thread (fuzz targets feed it
+// arbitrary bytes).
+struct JSONBody {
+    std::shared_ptr<const JSON> value;
+    std::optional<Error> error;
+};
+JSONBody parseJSONBody(std::string_view body, const HTTPResponse& response);
+
 } // namespace net

@@ -70,7 +70,6 @@ struct NetworkThread::Engine {
         curl_slist* headers = nullptr;
         std::vector<HTTPHeaders::Field> head; // the fields of the latest response head so far
         bool reported = false;
-        bool failedInCallback = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
@@ -221,13 +220,11 @@ std::optional<Error> NetworkThread::Engine::configure(Active& a, const HTTPReque
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         a.headers = curl_slist_append(a.headers, line.c_str());
     }
-    // libcurl's own additions are switched off: the request says everything that is sent.
+    // Of libcurl's own fields only "Host" (and "Accept: */*" when the request names no Accept)
+    // stay: no "Expect: 100-continue" and no form type on bodies that do not say they are forms.
     a.headers = curl_slist_append(a.headers, "Expect:");
     if (!request.headers.contains("Content-Type")) {
         a.headers = curl_slist_append(a.headers, "Content-Type:");
-    }
-    if (!request.headers.contains("Accept")) {
-        a.headers = curl_slist_append(a.headers, "Accept:");
     }
 
     CURL* easy = a.easy;

@@ -310,7 +310,9 @@ URL URL::fileURL(const std::filesystem::path& path) {
     URL url;
     url.scheme_ = "file";
     url.authority_ = "";
-    for (unsigned char c : path.string()) {
+    std::error_code ignored;
+    const auto absolute = path.is_absolute() ? path : std::filesystem::absolute(path, ignored);
+    for (unsigned char c : absolute.string()) {
         if (isUnreserved(static_cast<char>(c)) || c == '/' || isSubDelim(static_cast<char>(c)) || c == ':' ||
             c == '@') {
             url.path_ += static_cast<char>(c);

@@ -19,7 +19,8 @@ class URL {
     static std::optional<URL> parse(std::string_view text);
     // Parses reference and resolves it against base (RFC 3986, section 5.2).
     static std::optional<URL> parse(std::string_view reference, const URL& base);
-    // The "file" URL of an absolute local path, its bytes percent-encoded where the grammar needs it.
+    // The "file" URL of a local path (a relative one is taken from the current folder), its bytes
+    // percent-encoded where the grammar needs it.
     static URL fileURL(const std::filesystem::path& path);
 
     // This reference resolved against base, which should be absolute (have a scheme).

@@ -374,6 +374,23 @@ TEST_F(HTTPClientTest, FailedStatusKeepsTheBodyUnparsed) {
     EXPECT_EQ(operation->response()->statusCode, 404);
 }
 
+TEST_F(HTTPClientTest, RedirectsAreFollowedAndOnlyTheLastAnswerCounts) {
+    service().setOverride("/api/v1/moved", {.status = 302,
+                                            .contentType = "text/html",
+                                            .body = "<a>moved</a>",
+                                            .headers = {{"Location", "/api/v1/mixtapes/popular"}}});
+    auto client = catalogueClient();
+    const auto outcome = fetch(*client, Method::get, "moved");
+    ASSERT_TRUE(outcome->succeeded) << (outcome->error ? outcome->error->description : "");
+    EXPECT_TRUE(outcome->json && outcome->json->is_array());
+    EXPECT_EQ(outcome->operation->response()->statusCode, 200);
+    EXPECT_EQ(outcome->operation->response()->url->path(), "/api/v1/mixtapes/popular");
+    const auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/api/v1/mixtapes/popular");
+    EXPECT_TRUE(requests[1].header("Authorization")); // the same host gets the credential again
+}
+
 TEST_F(HTTPClientTest, ServerCertificateFromAnUnknownAuthorityFails) {
     testsupport::TempDir other;
     std::string reason;

@@ -114,6 +114,7 @@ TEST(URLTest, FileURLsKeepTheirPath) {
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->isFileURL());
     EXPECT_FALSE(net::URL::parse("https://host/12.mp3")->isFileURL());
+    EXPECT_EQ(net::URL::fileURL("12.mp3").filePath(), std::filesystem::current_path() / "12.mp3");
 }
 
 TEST(URLTest, ReplacesPathAndQuery) {
