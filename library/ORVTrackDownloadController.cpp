@@ -44,8 +44,7 @@ void ORVTrackDownloadController::downloadTrack(const std::shared_ptr<ORVTrack>& 
 
     const auto path = filePathForFileInDocumentsDirectory(std::to_string(identifier) + ".mp3");
     // A track without a usable play URL fails like any download that cannot reach its server.
-    const auto url = track->playURL() ? net::URL::parse(track->playURL()->string()) : std::nullopt;
-    auto operation = net::DownloadOperation::create(url.value_or(net::URL()), path);
+    auto operation = net::DownloadOperation::create(track->playURL().value_or(net::URL()), path);
 
     core::NotificationCenter::defaultCenter().post(ORVTrackDidStartDownloadNotification);
 

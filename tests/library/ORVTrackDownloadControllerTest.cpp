@@ -97,7 +97,7 @@ class DownloadQueueTest : public ::testing::Test {
             track->setIdentifier(700 + i);
             track->setPosition(i + 1);
             track->setTitle("Track " + std::to_string(i + 1));
-            track->setPlayURL(ORVURL::parse(gService->baseURL() + "/media/q/" + std::to_string(700 + i) + ".mp3"));
+            track->setPlayURL(net::URL::parse(gService->baseURL() + "/media/q/" + std::to_string(700 + i) + ".mp3"));
             list.push_back(track);
         }
         mixtape->setTracks(list);
