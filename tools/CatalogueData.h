@@ -33,6 +33,10 @@ class CatalogueData {
     nlohmann::json search(const std::string& query, const std::vector<std::string>& fetchFields,
                           const std::vector<std::string>& searchFields) const;
 
+    // The duration in seconds of a mixtape track or of a single, or nothing for an unknown one.
+    std::optional<int> trackDuration(int identifier) const;
+    std::optional<int> singleDuration(int identifier) const;
+
     // The counters: the new count, or nothing for an unknown identifier.
     std::optional<int> recordView(int mixtapeIdentifier);
     std::optional<int> recordDownload(int trackIdentifier);

@@ -16,11 +16,13 @@
 namespace tools {
 
 class CatalogueData;
+class ServiceAudio;
 
 // What a handler may use besides the request.
 struct ServiceContext {
     CatalogueData& catalogue;
     std::string host; // "127.0.0.1:<port>": the authority that URLs in answers name
+    ServiceAudio& audio;
 };
 
 enum class Access {
@@ -40,6 +42,7 @@ struct Route {
 
 void addCatalogueRoutes(std::vector<Route>& routes);
 void addSearchRoutes(std::vector<Route>& routes);
+void addAudioRoutes(std::vector<Route>& routes);
 
 // Writes value as the JSON answer ("application/json; charset=utf-8").
 void sendJSON(httplib::Response& response, int status, const nlohmann::json& value);
