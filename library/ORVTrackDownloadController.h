@@ -15,11 +15,13 @@
 class ORVLibraryController;
 
 // A track was queued (it already stands in the queue). No user info.
-inline constexpr std::string_view ORVTrackDidStartDownloadNotification = "ORVTrackDidStartDownloadNotification";
+inline constexpr std::string_view ORVTrackDidStartDownloadNotification =
+    "ORVTrackDidStartDownloadNotification";
 // A chunk of a track's audio arrived: ORVTrackIdentifierUserInfoKey (integer) and
 // ORVTrackProgressUserInfoKey (single-precision float: bytes so far over the expected length,
 // negative when the response announces no length).
-inline constexpr std::string_view ORVTrackDidDownloadChunkNotification = "ORVTrackDidDownloadChunkNotification";
+inline constexpr std::string_view ORVTrackDidDownloadChunkNotification =
+    "ORVTrackDidDownloadChunkNotification";
 // A download ended, after success (the track is in the library) or failure; the track has left
 // the queue. No user info.
 inline constexpr std::string_view ORVTrackDidDownloadNotification = "ORVTrackDidDownloadNotification";

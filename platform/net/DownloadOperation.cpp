@@ -67,8 +67,8 @@ class DownloadOperation::FileTransfer final : public Transfer {
     void didFinish(std::optional<Error> error, NetworkThread&) override {
         closeFile();
         if (writeFailed_) {
-            error = Error{Error::Code::transferFailed, "The file could not be written", request_.url.absoluteString(),
-                          statusCode_};
+            error = Error{Error::Code::transferFailed, "The file could not be written",
+                          request_.url.absoluteString(), statusCode_};
         }
         if (auto owner = owner_.lock()) {
             owner->transferFinished(std::move(error), statusCode_);
@@ -106,7 +106,9 @@ void DownloadOperation::setCompletionHandlers(SuccessHandler success, FailureHan
     failure_ = std::move(failure);
 }
 
-void DownloadOperation::setDownloadProgressHandler(ProgressHandler progress) { progress_ = std::move(progress); }
+void DownloadOperation::setDownloadProgressHandler(ProgressHandler progress) {
+    progress_ = std::move(progress);
+}
 
 void DownloadOperation::cancel() {
     core::Operation::cancel();
@@ -133,8 +135,8 @@ void DownloadOperation::main() {
     HTTPRequest request;
     request.method = "GET";
     request.url = url_;
-    auto transfer = std::make_shared<FileTransfer>(std::static_pointer_cast<DownloadOperation>(shared_from_this()),
-                                                   std::move(request), fd);
+    auto transfer = std::make_shared<FileTransfer>(
+        std::static_pointer_cast<DownloadOperation>(shared_from_this()), std::move(request), fd);
     auto thread = NetworkThread::shared();
     {
         std::lock_guard lock(mutex_);
@@ -164,8 +166,8 @@ void DownloadOperation::transferFinished(std::optional<Error> error, int statusC
     }
     if (!error && (statusCode < 200 || statusCode > 299)) {
         error = Error{Error::Code::badStatusCode,
-                      "Expected status code in (200-299), got " + std::to_string(statusCode), url_.absoluteString(),
-                      statusCode};
+                      "Expected status code in (200-299), got " + std::to_string(statusCode),
+                      url_.absoluteString(), statusCode};
     }
     std::error_code ec;
     if (!error) {

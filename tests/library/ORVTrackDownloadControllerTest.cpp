@@ -97,7 +97,8 @@ class DownloadQueueTest : public ::testing::Test {
             track->setIdentifier(700 + i);
             track->setPosition(i + 1);
             track->setTitle("Track " + std::to_string(i + 1));
-            track->setPlayURL(net::URL::parse(gService->baseURL() + "/media/q/" + std::to_string(700 + i) + ".mp3"));
+            track->setPlayURL(
+                net::URL::parse(gService->baseURL() + "/media/tracks/" + std::to_string(700 + i) + ".mp3"));
             list.push_back(track);
         }
         mixtape->setTracks(list);
@@ -119,12 +120,20 @@ class DownloadQueueTest : public ::testing::Test {
         return filePathForFileInDocumentsDirectory(std::to_string(700 + i) + ".mp3");
     }
     void serve(int i, const std::string& bytes) {
-        gService->setAudio("/media/q/" + std::to_string(700 + i) + ".mp3", tools::AudioAnswer{bytes});
+        gService->setAudio("/media/tracks/" + std::to_string(700 + i) + ".mp3", tools::AudioAnswer{bytes});
     }
     bool runUntilDone(std::size_t count) {
         return core::RunLoop::main().runUntil(
-            [&] { return static_cast<std::size_t>(std::count(events.begin(), events.end(), "done")) >= count; },
+            [&] {
+                return static_cast<std::size_t>(std::count(events.begin(), events.end(), "done")) >= count;
+            },
             30s);
+    }
+    // The download counter is fire and forget: wait until the service has seen n of them.
+    std::size_t countRequests(std::size_t n) {
+        core::RunLoop::main().runUntil([&] { return gService->requestsTo("/api/v1/tracks/download").size() >= n; },
+                                       10s);
+        return gService->requestsTo("/api/v1/tracks/download").size();
     }
     bool hasAttributes() const {
         return core::setExtendedAttribute(home.path(), "probe", 1) != core::AttributeResult::unsupported;
@@ -151,8 +160,7 @@ TEST_F(DownloadQueueTest, TracksDownloadOneAtATimeInTheOrderAskedAndLandInTheLib
     EXPECT_EQ(identifiers(downloader.downloadQueue()), (std::vector<std::int32_t>{700, 701, 702}));
     EXPECT_EQ(events, (std::vector<std::string>{"start", "start", "start"}));
     ASSERT_TRUE(runUntilDone(3));
-    EXPECT_EQ(queueAtFinish,
-              (std::vector<std::vector<std::int32_t>>{{701, 702}, {702}, {}}));
+    EXPECT_EQ(queueAtFinish, (std::vector<std::vector<std::int32_t>>{{701, 702}, {702}, {}}));
 
     // One at a time: every request for a track's audio came after the previous one's last chunk.
     std::vector<std::int64_t> order;
@@ -174,9 +182,14 @@ TEST_F(DownloadQueueTest, TracksDownloadOneAtATimeInTheOrderAskedAndLandInTheLib
         }
     }
     // Each request was reported to the catalogue, and logged.
+    ASSERT_EQ(countRequests(3), 3u);
     const auto counted = gService->requestsTo("/api/v1/tracks/download");
-    ASSERT_EQ(counted.size(), 3u);
-    EXPECT_EQ(counted[0].query, "id=700");
+    std::vector<std::string> queries;
+    for (const auto& r : counted) {
+        queries.push_back(r.query);
+    }
+    std::sort(queries.begin(), queries.end()); // fire-and-forget requests may overtake each other
+    EXPECT_EQ(queries, (std::vector<std::string>{"id=700", "id=701", "id=702"}));
     std::istringstream log(core::readFile(services::Analytics::eventsFile()).value_or(""));
     int logged = 0;
     for (std::string line; std::getline(log, line);) {
@@ -194,7 +207,7 @@ TEST_F(DownloadQueueTest, ProgressRisesToOneAndIsNegativeWithoutALength) {
     serve(0, body(4'000'000, 'p'));
     tools::AudioAnswer chunked{body(200'000, 'q')};
     chunked.omitContentLength = true;
-    gService->setAudio("/media/q/701.mp3", chunked);
+    gService->setAudio("/media/tracks/701.mp3", chunked);
     downloader.downloadTrack(track(0));
     downloader.downloadTrack(track(1));
     ASSERT_TRUE(runUntilDone(2));
@@ -212,7 +225,7 @@ TEST_F(DownloadQueueTest, ProgressRisesToOneAndIsNegativeWithoutALength) {
 }
 
 TEST_F(DownloadQueueTest, A404LeavesTheLibraryUntouchedAndAnOlderFileIntact) {
-    gService->setOverride("/media/q/700.mp3", tools::Override{404});
+    gService->setOverride("/media/tracks/700.mp3", tools::Override{404});
     std::ofstream(audioFile(0), std::ios::binary) << "older audio";
     downloader.downloadTrack(track(0));
     ASSERT_TRUE(runUntilDone(1));
@@ -220,14 +233,14 @@ TEST_F(DownloadQueueTest, A404LeavesTheLibraryUntouchedAndAnOlderFileIntact) {
     EXPECT_TRUE(downloader.downloadQueue().empty());
     EXPECT_TRUE(library.mixtapes().empty());
     EXPECT_EQ(core::readFile(audioFile(0)), "older audio");
-    EXPECT_EQ(gService->requestsTo("/api/v1/tracks/download").size(), 1u); // counted all the same
+    EXPECT_EQ(countRequests(1), 1u); // counted all the same
 }
 
 TEST_F(DownloadQueueTest, CancellingAllEndsEveryPendingDownloadThroughTheFailurePath) {
     tools::AudioAnswer slow{body(1'000'000, 's')};
     slow.stallAfterBytes = 100'000;
     slow.stall = 20s;
-    gService->setAudio("/media/q/700.mp3", slow);
+    gService->setAudio("/media/tracks/700.mp3", slow);
     serve(1, body(1000, 'x'));
     serve(2, body(1000, 'y'));
     for (int i = 0; i < 3; ++i) {
@@ -242,12 +255,12 @@ TEST_F(DownloadQueueTest, CancellingAllEndsEveryPendingDownloadThroughTheFailure
     EXPECT_TRUE(std::filesystem::exists(audioFile(0))); // the partial body of the running one
     EXPECT_FALSE(std::filesystem::exists(audioFile(1)));
     EXPECT_FALSE(std::filesystem::exists(audioFile(2)));
-    EXPECT_EQ(gService->requestsTo("/api/v1/tracks/download").size(), 3u);
+    EXPECT_EQ(countRequests(3), 3u);
 }
 
 TEST_F(DownloadQueueTest, TheSameTrackAskedTwiceDownloadsTwiceAndLeavesTheQueueAtTheFirstFinish) {
     tools::AudioAnswer answer{body(300'000, 't')};
-    gService->setAudio("/media/q/700.mp3", answer);
+    gService->setAudio("/media/tracks/700.mp3", answer);
     downloader.downloadTrack(track(0));
     downloader.downloadTrack(track(0));
     EXPECT_EQ(identifiers(downloader.downloadQueue()), (std::vector<std::int32_t>{700, 700}));

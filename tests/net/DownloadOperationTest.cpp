@@ -55,9 +55,8 @@ class DownloadOperationTest : public ::testing::Test {
 
     net::URL urlFor(const std::string& path) const { return *net::URL::parse(service->baseURL() + path); }
 
-    std::shared_ptr<net::DownloadOperation> makeOperation(const std::string& path,
-                                                          const std::filesystem::path& destination,
-                                                          Outcome& outcome) {
+    std::shared_ptr<net::DownloadOperation>
+    makeOperation(const std::string& path, const std::filesystem::path& destination, Outcome& outcome) {
         auto op = net::DownloadOperation::create(urlFor(path), destination);
         op->setCompletionHandlers([&outcome] { ++outcome.successes; },
                                   [&outcome](const net::Error& e) {
@@ -87,9 +86,9 @@ class DownloadOperationTest : public ::testing::Test {
 
 TEST_F(DownloadOperationTest, TheWholeBodyLandsInTheFileWithRisingProgress) {
     const std::string body = patternedBody(4'000'000);
-    service->setAudio("/media/big.mp3", tools::AudioAnswer{body});
+    service->setAudio("/media/tracks/1.mp3", tools::AudioAnswer{body});
     Outcome outcome;
-    queue.addOperation(makeOperation("/media/big.mp3", dir / "1.mp3", outcome));
+    queue.addOperation(makeOperation("/media/tracks/1.mp3", dir / "1.mp3", outcome));
     ASSERT_TRUE(runUntilDone(outcome));
     queue.waitUntilAllOperationsAreFinished();
     core::RunLoop::main().runOnce();
@@ -105,7 +104,7 @@ TEST_F(DownloadOperationTest, TheWholeBodyLandsInTheFileWithRisingProgress) {
     EXPECT_EQ(outcome.progress.back(), (std::pair<std::int64_t, std::int64_t>{4'000'000, 4'000'000}));
 
     // The request carries none of a client's default header fields.
-    const auto requests = service->requestsTo("/media/big.mp3");
+    const auto requests = service->requestsTo("/media/tracks/1.mp3");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].header("Authorization"));
     EXPECT_FALSE(requests[0].header("Accept-Language"));
@@ -114,9 +113,9 @@ TEST_F(DownloadOperationTest, TheWholeBodyLandsInTheFileWithRisingProgress) {
 TEST_F(DownloadOperationTest, WithoutAnAnnouncedLengthTheExpectedLengthIsMinusOne) {
     tools::AudioAnswer answer{patternedBody(300'000)};
     answer.omitContentLength = true;
-    service->setAudio("/media/chunked.mp3", answer);
+    service->setAudio("/media/tracks/2.mp3", answer);
     Outcome outcome;
-    queue.addOperation(makeOperation("/media/chunked.mp3", dir / "2.mp3", outcome));
+    queue.addOperation(makeOperation("/media/tracks/2.mp3", dir / "2.mp3", outcome));
     ASSERT_TRUE(runUntilDone(outcome));
     EXPECT_EQ(outcome.successes, 1);
     ASSERT_FALSE(outcome.progress.empty());
@@ -133,12 +132,13 @@ TEST_F(DownloadOperationTest, AFailedDownloadLeavesAnOlderFileByteForByte) {
         std::function<void(tools::CatalogueService&)> arrange;
     };
     const Case cases[] = {
-        {"404", [](tools::CatalogueService& s) { s.setOverride("/media/x.mp3", tools::Override{404}); }},
+        {"404",
+         [](tools::CatalogueService& s) { s.setOverride("/media/tracks/3.mp3", tools::Override{404}); }},
         {"dropped mid-body",
          [](tools::CatalogueService& s) {
              tools::AudioAnswer answer{patternedBody(2'000'000)};
              answer.dropAfterBytes = 600'000;
-             s.setAudio("/media/x.mp3", answer);
+             s.setAudio("/media/tracks/3.mp3", answer);
          }},
     };
     for (const auto& c : cases) {
@@ -147,7 +147,7 @@ TEST_F(DownloadOperationTest, AFailedDownloadLeavesAnOlderFileByteForByte) {
         c.arrange(*service);
         std::ofstream(dir / "3.mp3", std::ios::binary | std::ios::trunc) << older;
         Outcome outcome;
-        queue.addOperation(makeOperation("/media/x.mp3", dir / "3.mp3", outcome));
+        queue.addOperation(makeOperation("/media/tracks/3.mp3", dir / "3.mp3", outcome));
         ASSERT_TRUE(runUntilDone(outcome)) << c.name;
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(outcome.failures, 1) << c.name;
@@ -161,12 +161,12 @@ TEST_F(DownloadOperationTest, CancellingAllStopsTheRunningOneMidBodyAndTheWaitin
     tools::AudioAnswer answer{patternedBody(1'000'000)};
     answer.stallAfterBytes = 200'000;
     answer.stall = 20s; // cut short when the service stops
-    service->setAudio("/media/slow.mp3", answer);
+    service->setAudio("/media/tracks/4.mp3", answer);
     queue.setMaxConcurrentOperationCount(1);
     Outcome running, waiting1, waiting2;
-    queue.addOperation(makeOperation("/media/slow.mp3", dir / "10.mp3", running));
-    queue.addOperation(makeOperation("/media/slow.mp3", dir / "11.mp3", waiting1));
-    queue.addOperation(makeOperation("/media/slow.mp3", dir / "12.mp3", waiting2));
+    queue.addOperation(makeOperation("/media/tracks/4.mp3", dir / "10.mp3", running));
+    queue.addOperation(makeOperation("/media/tracks/4.mp3", dir / "11.mp3", waiting1));
+    queue.addOperation(makeOperation("/media/tracks/4.mp3", dir / "12.mp3", waiting2));
     ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !running.progress.empty(); }, 30s));
     queue.cancelAllOperations();
     queue.waitUntilAllOperationsAreFinished();
