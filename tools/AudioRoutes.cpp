@@ -43,8 +43,41 @@ bool boundRange(const httplib::Request& request, std::size_t size) {
     return true;
 }
 
+// Writes a body part by part, at most one chunk a call, closing the connection at the drop point
+// and waiting once at the stall point.
+struct BodyWriter {
+    std::shared_ptr<const AudioAnswer> audio;
+    std::function<bool(std::chrono::milliseconds)> wait;
+    std::size_t sent = 0;
+    bool stalled = false;
+
+    // Answers false to close the connection.
+    bool write(std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::size_t n = std::min(length, kChunk);
+        if (audio->dropAfterBytes) {
+            if (sent >= *audio->dropAfterBytes) {
+                return false; // the connection closes part-way
+            }
+            n = std::min(n, *audio->dropAfterBytes - sent);
+        }
+        if (audio->stallAfterBytes && !stalled) {
+            if (sent >= *audio->stallAfterBytes) {
+                stalled = true;
+                if (!wait(audio->stall)) {
+                    return false; // the service is stopping
+                }
+            } else {
+                n = std::min(n, *audio->stallAfterBytes - sent);
+            }
+        }
+        sink.write(audio->bytes.data() + offset, n);
+        sent += n;
+        return true;
+    }
+};
+
 void sendAudio(const httplib::Request& request, httplib::Response& response,
-               std::shared_ptr<const AudioAnswer> audio) {
+               std::shared_ptr<const AudioAnswer> audio, ServiceContext& context) {
     if (audio->redirectTo) {
         response.status = 302;
         response.set_header("Location", *audio->redirectTo);
@@ -61,29 +94,30 @@ void sendAudio(const httplib::Request& request, httplib::Response& response,
         response.set_content(std::string(), "audio/mpeg");
         return;
     }
-    std::size_t sent = 0;
-    bool stalled = false;
+    BodyWriter writer{audio, context.waitUnlessStopping};
+    if (audio->omitContentLength) {
+        // Without a length the body goes out in chunks: the whole file, whatever range was asked.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        response.set_chunked_content_provider(
+            "audio/mpeg",
+            [writer, offset = std::size_t{0}, size](std::size_t, httplib::DataSink& sink) mutable {
+                if (offset >= size) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t before = writer.sent;
+                if (!writer.write(offset, size - offset, sink)) {
+                    return false;
+                }
+                offset += writer.sent - before;
+                return true;
+            });
+        return;
+    }
     response.set_content_provider(
         size, "audio/mpeg",
-        [audio, sent, stalled](std::size_t offset, std::size_t length, httplib::DataSink& sink) mutable {
-            std::size_t n = std::min(length, kChunk);
-            if (audio->dropAfterBytes) {
-                if (sent >= *audio->dropAfterBytes) {
-                    return false; // the connection closes part-way
-                }
-                n = std::min(n, *audio->dropAfterBytes - sent);
-            }
-            if (audio->stallAfterBytes && !stalled) {
-                if (sent >= *audio->stallAfterBytes) {
-                    stalled = true;
-                    std::this_thread::sleep_for(audio->stall);
-                } else {
-                    n = std::min(n, *audio->stallAfterBytes - sent);
-                }
-            }
-            sink.write(audio->bytes.data() + offset, n);
-            sent += n;
-            return true;
+        [writer](std::size_t offset, std::size_t length, httplib::DataSink& sink) mutable {
+            return writer.write(offset, length, sink);
         });
 }
 
@@ -100,7 +134,7 @@ void addAudioRoutes(std::vector<Route>& routes) {
                                    response.set_content("Not found", "text/plain");
                                    return;
                                }
-                               sendAudio(request, response, std::move(audio));
+                               sendAudio(request, response, std::move(audio), context);
                            }});
 }
 

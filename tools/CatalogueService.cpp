@@ -361,7 +361,8 @@ void CatalogueService::State::answer(const httplib::Request& request, httplib::R
             }
             return;
         }
-        ServiceContext context{*catalogue, "127.0.0.1:" + std::to_string(port), audio};
+        ServiceContext context{*catalogue, "127.0.0.1:" + std::to_string(port), audio,
+                               [this](std::chrono::milliseconds d) { return waitUnlessStopping(d); }};
         route.handle(request, response, match, context);
         return;
     }

@@ -57,7 +57,8 @@ struct AudioAnswer {
         std::nullopt; // closes the connection after this many body bytes
     std::optional<std::size_t> stallAfterBytes =
         std::nullopt; // waits `stall` once after this many body bytes
-    std::chrono::milliseconds stall{0};
+    std::chrono::milliseconds stall{0};                        // cut short when the service stops
+    bool omitContentLength = false;                            // sends the body chunked, with no length
     std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
 };
 

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <regex>
@@ -23,6 +24,8 @@ struct ServiceContext {
     CatalogueData& catalogue;
     std::string host; // "127.0.0.1:<port>": the authority that URLs in answers name
     ServiceAudio& audio;
+    // Waits up to the given time, cut short when the service stops; answers false when it stopped.
+    std::function<bool(std::chrono::milliseconds)> waitUnlessStopping;
 };
 
 enum class Access {
