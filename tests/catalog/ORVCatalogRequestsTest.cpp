@@ -14,6 +14,8 @@
 #include "net/HTTPClient.h"
 #include "tools/CatalogueService.h"
 
+#include "support/CatalogueServiceEnvironment.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -25,36 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-tools::CatalogueService* gService = nullptr;
+const auto* const gEnvironment = testsupport::CatalogueServiceEnvironment::install();
 
-// One service for the whole executable: the shared clients take their base URLs once, so every
-// test talks to the same port.
-class ServiceEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        const auto compiled = ORVBuildSettings::compiled();
-        tools::CatalogueService::Options options;
-        options.password = compiled.catalogPassword;
-        options.searchToken = compiled.searchAuthToken;
-        service_ = std::make_unique<tools::CatalogueService>(options);
-        ASSERT_TRUE(service_->start()) << service_->startError();
-        gService = service_.get();
-        auto settings = compiled;
-        settings.catalogHost = service_->host();
-        settings.searchHost = service_->host();
-        ORVBuildSettings::overrideForTesting(settings);
-    }
-    void TearDown() override {
-        ORVBuildSettings::overrideForTesting(std::nullopt);
-        gService = nullptr;
-        service_.reset();
-    }
-
-  private:
-    std::unique_ptr<tools::CatalogueService> service_;
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+tools::CatalogueService* service() { return testsupport::CatalogueServiceEnvironment::service(); }
 
 // What a completion saw: how often it ran, where, whether the call had returned, and its arguments.
 template <class Result> struct Outcome {
@@ -89,23 +64,23 @@ template <class Result, class Call> Outcome<Result> run(Call call) {
 class ORVCatalogRequestsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(gService, nullptr);
-        core::Platform::setExtraTrustedCAFile(gService->caCertificateFile());
-        gService->clearRequests();
-        gService->clearOverrides();
+        ASSERT_NE(service(), nullptr);
+        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
+        service()->clearRequests();
+        service()->clearOverrides();
     }
     void TearDown() override {
-        gService->clearOverrides();
+        service()->clearOverrides();
         core::Platform::resetToDefaults();
     }
 
     // Waits until the service has seen count requests to path.
     std::vector<tools::RecordedRequest> waitForRequests(const std::string& path, std::size_t count = 1) {
-        core::RunLoop::main().runUntil([&] { return gService->requestsTo(path).size() >= count; }, 10s);
-        return gService->requestsTo(path);
+        core::RunLoop::main().runUntil([&] { return service()->requestsTo(path).size() >= count; }, 10s);
+        return service()->requestsTo(path);
     }
 
-    static std::string catalogueBase() { return "https://" + gService->host() + "/api/v1/"; }
+    static std::string catalogueBase() { return "https://" + service()->host() + "/api/v1/"; }
 };
 
 using MixtapesOutcome = Outcome<ORVMixtapeList>;
@@ -125,7 +100,7 @@ TEST_F(ORVCatalogRequestsTest, SharedClientsSitOnTheirBaseURLsWithTheirHeaders) 
     ASSERT_TRUE(search);
     EXPECT_EQ(search, ORVSearchAPIClient::sharedClient());
     EXPECT_EQ(search->baseURL().absoluteString(),
-              "https://" + gService->host() + "/api/v1/engines/orvalo/document_types/");
+              "https://" + service()->host() + "/api/v1/engines/orvalo/document_types/");
     EXPECT_EQ(search->defaultValueForHeader("Accept"), "application/json");
     EXPECT_FALSE(search->defaultValueForHeader("Authorization"));
 }
@@ -147,7 +122,7 @@ TEST_F(ORVCatalogRequestsTest, FeedsSendTheirPathsAndPagesAndMapTheAnswers) {
          "/api/v1/mixtapes/popular", "", true},
     };
     for (const auto& c : cases) {
-        gService->clearRequests();
+        service()->clearRequests();
         const auto outcome = run<ORVMixtapeList>(c.call);
         EXPECT_FALSE(outcome.error) << c.name;
         ASSERT_FALSE(outcome.result.empty()) << c.name;
@@ -159,7 +134,7 @@ TEST_F(ORVCatalogRequestsTest, FeedsSendTheirPathsAndPagesAndMapTheAnswers) {
             EXPECT_TRUE(m->frontCoverURL()) << c.name;
             EXPECT_EQ(m->released(), c.released) << c.name;
         }
-        const auto requests = gService->requestsTo(c.path);
+        const auto requests = service()->requestsTo(c.path);
         ASSERT_EQ(requests.size(), 1u) << c.name;
         EXPECT_EQ(requests[0].method, "GET");
         EXPECT_EQ(requests[0].query, c.query) << c.name;
@@ -179,7 +154,7 @@ TEST_F(ORVCatalogRequestsTest, PagingAsksForTheGivenPage) {
     EXPECT_NE(first.result[0]->identifier(), second.result[0]->identifier());
     EXPECT_TRUE(beyond.result.empty());
     EXPECT_FALSE(beyond.error);
-    const auto requests = gService->requestsTo("/api/v1/mixtapes/new_releases");
+    const auto requests = service()->requestsTo("/api/v1/mixtapes/new_releases");
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].query, "count=10&offset=20");
 }
@@ -200,21 +175,21 @@ TEST_F(ORVCatalogRequestsTest, OneMixtapeComesWithItsTracksPointingBackToIt) {
         EXPECT_EQ(tracks[i]->mixtape(), m);
         EXPECT_EQ(tracks[i]->position(), static_cast<int>(i) + 1);
         ASSERT_TRUE(tracks[i]->playURL());
-        EXPECT_EQ(tracks[i]->playURL()->absoluteString(), "https://" + gService->host() + "/media/tracks/" +
+        EXPECT_EQ(tracks[i]->playURL()->absoluteString(), "https://" + service()->host() + "/media/tracks/" +
                                                               std::to_string(tracks[i]->identifier()) +
                                                               ".mp3");
     }
     EXPECT_EQ(tracks[0]->identifier(), 1001);
     EXPECT_EQ(tracks[0]->title(), "Orbit Outro");
     EXPECT_EQ(tracks[0]->duration(), 107);
-    const auto requests = gService->requestsTo("/api/v1/mixtapes/101");
+    const auto requests = service()->requestsTo("/api/v1/mixtapes/101");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/api/v1/mixtapes/101");
 }
 
 TEST_F(ORVCatalogRequestsTest, AMixtapeAnswerWithoutAValueGivesAnEmptyRecord) {
-    gService->setOverride("/api/v1/mixtapes/5",
-                          tools::Override{.status = 200, .contentType = "application/json", .body = ""});
+    service()->setOverride("/api/v1/mixtapes/5",
+                           tools::Override{.status = 200, .contentType = "application/json", .body = ""});
     const auto outcome =
         run<std::shared_ptr<ORVMixtape>>([](auto block) { ORVMixtape::mixtapeWithID(5, block); });
     ASSERT_FALSE(outcome.error);
@@ -237,7 +212,7 @@ TEST_F(ORVCatalogRequestsTest, NewSinglesAreSinglesWithoutMixtape) {
         EXPECT_EQ(s->playURL()->host(), "127.0.0.1");
         EXPECT_TRUE(s->coverURL());
     }
-    const auto requests = gService->requestsTo("/api/v1/singles/new_releases");
+    const auto requests = service()->requestsTo("/api/v1/singles/new_releases");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query, "count=30&offset=0");
 }
@@ -257,7 +232,7 @@ TEST_F(ORVCatalogRequestsTest, SearchPostsItsSevenPairsInOrderAndGivesPartialMix
     EXPECT_FALSE(m->frontCoverURL());
     EXPECT_TRUE(m->tracks().empty());
 
-    const auto requests = gService->requestsTo("/api/v1/engines/orvalo/document_types/album/search.json");
+    const auto requests = service()->requestsTo("/api/v1/engines/orvalo/document_types/album/search.json");
     ASSERT_EQ(requests.size(), 1u);
     const auto& r = requests[0];
     EXPECT_EQ(r.method, "POST");
@@ -285,7 +260,7 @@ TEST_F(ORVCatalogRequestsTest, SearchAnswersAreReadUnderRecordsAndAlbum) {
         {R"({"records":{"album":null}})", {}},
     };
     for (const auto& c : cases) {
-        gService->setOverride(
+        service()->setOverride(
             path, tools::Override{.status = 200, .contentType = "application/json", .body = c.body});
         const auto outcome =
             run<ORVMixtapeList>([](auto block) { ORVMixtape::mixtapesWithSearchQuery("x", block); });
@@ -309,8 +284,8 @@ TEST_F(ORVCatalogRequestsTest, CountersAreSentAndTheirOutcomeIgnored) {
     EXPECT_EQ(downloads[0].query, "id=1001");
 
     // Failing counters change nothing and call nothing.
-    gService->setOverride("/api/v1/mixtapes/101/record_view", tools::Override{.status = 500});
-    gService->setOverride("/api/v1/tracks/download", tools::Override{.dropConnection = true});
+    service()->setOverride("/api/v1/mixtapes/101/record_view", tools::Override{.status = 500});
+    service()->setOverride("/api/v1/tracks/download", tools::Override{.dropConnection = true});
     ORVMixtape::incrementView(101);
     ORVTrack::bumpTrackDownloadCount(1001);
     EXPECT_EQ(waitForRequests("/api/v1/mixtapes/101/record_view", 2).size(), 2u);
@@ -369,19 +344,19 @@ TEST_F(ORVCatalogRequestsTest, FailuresReachTheCompletionWithNoResult) {
     };
     for (const auto& operation : operations) {
         for (const auto& failure : failures) {
-            gService->setOverride(operation.path, failure.answer);
+            service()->setOverride(operation.path, failure.answer);
             const auto outcome = operation.run();
             ASSERT_TRUE(outcome.error) << operation.path << ": " << failure.name;
             EXPECT_EQ(outcome.error->code, failure.code) << operation.path << ": " << failure.name;
             EXPECT_EQ(outcome.result, 0u) << operation.path << ": " << failure.name;
         }
-        gService->removeOverride(operation.path);
+        service()->removeOverride(operation.path);
     }
 }
 
 TEST_F(ORVCatalogRequestsTest, AnEmptyListAnswerIsAnEmptyListAndNoError) {
-    gService->setOverride("/api/v1/mixtapes/popular",
-                          tools::Override{.status = 200, .contentType = "application/json", .body = "[]"});
+    service()->setOverride("/api/v1/mixtapes/popular",
+                           tools::Override{.status = 200, .contentType = "application/json", .body = "[]"});
     const auto outcome = run<ORVMixtapeList>([](auto block) { ORVMixtape::popularMixtapesWithBlock(block); });
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.result.empty());

@@ -17,6 +17,8 @@
 #include "services/Analytics.h"
 #include "tools/CatalogueService.h"
 
+#include "support/CatalogueServiceEnvironment.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,35 +31,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-tools::CatalogueService* gService = nullptr;
+const auto* const gEnvironment = testsupport::CatalogueServiceEnvironment::install();
 
-// One service for the executable: the shared catalogue client takes its base URL once.
-class ServiceEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        const auto compiled = ORVBuildSettings::compiled();
-        tools::CatalogueService::Options options;
-        options.password = compiled.catalogPassword;
-        options.searchToken = compiled.searchAuthToken;
-        service_ = std::make_unique<tools::CatalogueService>(options);
-        ASSERT_TRUE(service_->start()) << service_->startError();
-        gService = service_.get();
-        auto settings = compiled;
-        settings.catalogHost = service_->host();
-        settings.searchHost = service_->host();
-        ORVBuildSettings::overrideForTesting(settings);
-    }
-    void TearDown() override {
-        ORVBuildSettings::overrideForTesting(std::nullopt);
-        gService = nullptr;
-        service_.reset();
-    }
-
-  private:
-    std::unique_ptr<tools::CatalogueService> service_;
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+tools::CatalogueService* service() { return testsupport::CatalogueServiceEnvironment::service(); }
 
 std::string body(std::size_t size, char seed) {
     std::string b(size, '\0');
@@ -70,11 +46,11 @@ std::string body(std::size_t size, char seed) {
 class DownloadQueueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(gService, nullptr);
-        core::Platform::setExtraTrustedCAFile(gService->caCertificateFile());
-        gService->clearRequests();
-        gService->clearOverrides();
-        gService->clearAudio();
+        ASSERT_NE(service(), nullptr);
+        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
+        service()->clearRequests();
+        service()->clearOverrides();
+        service()->clearAudio();
         auto& center = core::NotificationCenter::defaultCenter();
         center.addObserver(this, ORVTrackDidStartDownloadNotification, nullptr,
                            [this](const core::Notification&) { events.push_back("start"); });
@@ -98,7 +74,7 @@ class DownloadQueueTest : public ::testing::Test {
             track->setPosition(i + 1);
             track->setTitle("Track " + std::to_string(i + 1));
             track->setPlayURL(
-                net::URL::parse(gService->baseURL() + "/media/tracks/" + std::to_string(700 + i) + ".mp3"));
+                net::URL::parse(service()->baseURL() + "/media/tracks/" + std::to_string(700 + i) + ".mp3"));
             list.push_back(track);
         }
         mixtape->setTracks(list);
@@ -120,7 +96,7 @@ class DownloadQueueTest : public ::testing::Test {
         return filePathForFileInDocumentsDirectory(std::to_string(700 + i) + ".mp3");
     }
     void serve(int i, const std::string& bytes) {
-        gService->setAudio("/media/tracks/" + std::to_string(700 + i) + ".mp3", tools::AudioAnswer{bytes});
+        service()->setAudio("/media/tracks/" + std::to_string(700 + i) + ".mp3", tools::AudioAnswer{bytes});
     }
     bool runUntilDone(std::size_t count) {
         return core::RunLoop::main().runUntil(
@@ -131,9 +107,9 @@ class DownloadQueueTest : public ::testing::Test {
     }
     // The download counter is fire and forget: wait until the service has seen n of them.
     std::size_t countRequests(std::size_t n) {
-        core::RunLoop::main().runUntil([&] { return gService->requestsTo("/api/v1/tracks/download").size() >= n; },
-                                       10s);
-        return gService->requestsTo("/api/v1/tracks/download").size();
+        core::RunLoop::main().runUntil(
+            [&] { return service()->requestsTo("/api/v1/tracks/download").size() >= n; }, 10s);
+        return service()->requestsTo("/api/v1/tracks/download").size();
     }
     bool hasAttributes() const {
         return core::setExtendedAttribute(home.path(), "probe", 1) != core::AttributeResult::unsupported;
@@ -183,7 +159,7 @@ TEST_F(DownloadQueueTest, TracksDownloadOneAtATimeInTheOrderAskedAndLandInTheLib
     }
     // Each request was reported to the catalogue, and logged.
     ASSERT_EQ(countRequests(3), 3u);
-    const auto counted = gService->requestsTo("/api/v1/tracks/download");
+    const auto counted = service()->requestsTo("/api/v1/tracks/download");
     std::vector<std::string> queries;
     for (const auto& r : counted) {
         queries.push_back(r.query);
@@ -207,7 +183,7 @@ TEST_F(DownloadQueueTest, ProgressRisesToOneAndIsNegativeWithoutALength) {
     serve(0, body(4'000'000, 'p'));
     tools::AudioAnswer chunked{body(200'000, 'q')};
     chunked.omitContentLength = true;
-    gService->setAudio("/media/tracks/701.mp3", chunked);
+    service()->setAudio("/media/tracks/701.mp3", chunked);
     downloader.downloadTrack(track(0));
     downloader.downloadTrack(track(1));
     ASSERT_TRUE(runUntilDone(2));
@@ -225,7 +201,7 @@ TEST_F(DownloadQueueTest, ProgressRisesToOneAndIsNegativeWithoutALength) {
 }
 
 TEST_F(DownloadQueueTest, A404LeavesTheLibraryUntouchedAndAnOlderFileIntact) {
-    gService->setOverride("/media/tracks/700.mp3", tools::Override{404});
+    service()->setOverride("/media/tracks/700.mp3", tools::Override{404});
     std::ofstream(audioFile(0), std::ios::binary) << "older audio";
     downloader.downloadTrack(track(0));
     ASSERT_TRUE(runUntilDone(1));
@@ -240,7 +216,7 @@ TEST_F(DownloadQueueTest, CancellingAllEndsEveryPendingDownloadThroughTheFailure
     tools::AudioAnswer slow{body(1'000'000, 's')};
     slow.stallAfterBytes = 100'000;
     slow.stall = 20s;
-    gService->setAudio("/media/tracks/700.mp3", slow);
+    service()->setAudio("/media/tracks/700.mp3", slow);
     serve(1, body(1000, 'x'));
     serve(2, body(1000, 'y'));
     for (int i = 0; i < 3; ++i) {
@@ -260,7 +236,7 @@ TEST_F(DownloadQueueTest, CancellingAllEndsEveryPendingDownloadThroughTheFailure
 
 TEST_F(DownloadQueueTest, TheSameTrackAskedTwiceDownloadsTwiceAndLeavesTheQueueAtTheFirstFinish) {
     tools::AudioAnswer answer{body(300'000, 't')};
-    gService->setAudio("/media/tracks/700.mp3", answer);
+    service()->setAudio("/media/tracks/700.mp3", answer);
     downloader.downloadTrack(track(0));
     downloader.downloadTrack(track(0));
     EXPECT_EQ(identifiers(downloader.downloadQueue()), (std::vector<std::int32_t>{700, 700}));

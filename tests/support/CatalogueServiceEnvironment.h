@@ -1,0 +1,30 @@
+#pragma once
+
+// One local catalogue service for a whole test executable, with the build settings pointed at it:
+// the shared catalogue and search clients take their base URLs once, so every test of the
+// executable talks to the same port. A test executable registers it with
+//     const auto* const env = testsupport::CatalogueServiceEnvironment::install();
+// and reaches the running service through service().
+
+#include "tools/CatalogueService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+class CatalogueServiceEnvironment : public ::testing::Environment {
+  public:
+    static ::testing::Environment* install();
+    // The running service; null outside the environment's lifetime.
+    static tools::CatalogueService* service();
+
+    void SetUp() override;
+    void TearDown() override;
+
+  private:
+    std::unique_ptr<tools::CatalogueService> service_;
+};
+
+} // namespace testsupport
