@@ -1,0 +1,114 @@
+#pragma once
+
+// The local catalogue service: an HTTPS server on 127.0.0.1 that answers the catalogue's paths
+// below "/api/v1/" (Basic credential) and the search path (form token) from the sample catalogue,
+// for tests and for running the application without the real services. Its certificate authority
+// and server certificate are generated for each run into a temporary folder; clients trust the
+// authority through caCertificateFile().
+//
+// Every request it receives is recorded (method, path, query, header fields, body) for tests to
+// read, and each path can be told to answer otherwise (another status, content type or body, a
+// delay, or a dropped connection). The service runs on threads of its own. start(), stop() and
+// destruction belong to the thread that owns the service; the other members may be called from
+// any thread (what they share with the workers is guarded by a lock). Destroying the service
+// stops it and removes its folder.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tools {
+
+struct RecordedRequest {
+    std::string method;
+    std::string target; // the request target exactly as sent ("/api/v1/x?a=1")
+    std::string path;   // percent-decoded, without the query
+    std::string query;  // exactly as sent, without the "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header field of that name (ASCII case ignored).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// How one path answers instead of (or on top of) its usual answer.
+struct Override {
+    std::optional<int> status = std::nullopt;
+    // The "Content-Type" to send; the empty string sends none (the server library still labels a
+    // non-empty body "text/plain", so an answer without a content type has an empty body).
+    std::optional<std::string> contentType = std::nullopt;
+    std::optional<std::string> body = std::nullopt;                // the bytes to send, as they are
+    std::vector<std::pair<std::string, std::string>> headers = {}; // further fields ("Location")
+    std::chrono::milliseconds delay{0}; // waited before answering (cut short when the service stops)
+    bool dropConnection = false;        // closes the connection without answering
+};
+
+// The MP3 audio that one path below "/media/" answers instead of the catalogue's own tone, and how
+// its bodies misbehave. Every audio answer honours one byte range ("Range" gives 206 with
+// "Content-Range"; a range past the end gives 416).
+struct AudioAnswer {
+    std::string bytes;
+    std::optional<std::size_t> dropAfterBytes =
+        std::nullopt; // closes the connection after this many body bytes
+    std::optional<std::size_t> stallAfterBytes =
+        std::nullopt; // waits `stall` once after this many body bytes
+    std::chrono::milliseconds stall{0};                        // cut short when the service stops
+    bool omitContentLength = false;                            // sends the body chunked, with no length
+    std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
+};
+
+class CatalogueService {
+  public:
+    struct Options {
+        std::string username = "orvalo_api"; // the catalogue's Basic credential
+        std::string password = {};
+        std::string searchToken = {}; // the search's "auth_token"
+        std::filesystem::path catalogueFile = defaultCatalogueFile();
+    };
+
+    // The sample catalogue kept with the sources (tools/data/catalogue.json).
+    static std::filesystem::path defaultCatalogueFile();
+
+    explicit CatalogueService(Options options);
+    CatalogueService(const CatalogueService&) = delete;
+    CatalogueService& operator=(const CatalogueService&) = delete;
+    ~CatalogueService();
+
+    // Loads the catalogue, generates the certificates, listens on a free port of 127.0.0.1 and
+    // waits until the server runs. False, with the reason in startError(), when any of it fails.
+    bool start();
+    void stop();
+    bool isRunning() const;
+    const std::string& startError() const;
+
+    int port() const;
+    std::string host() const;    // "127.0.0.1:<port>"
+    std::string baseURL() const; // "https://127.0.0.1:<port>"
+    std::filesystem::path caCertificateFile() const;
+
+    std::vector<RecordedRequest> requests() const;
+    // The recorded requests whose decoded path is path.
+    std::vector<RecordedRequest> requestsTo(std::string_view path) const;
+    void clearRequests();
+
+    // The audio of a path such as "/media/tracks/1001.mp3". Without one, a catalogue track or
+    // single answers a tone of its duration, made once and kept.
+    void setAudio(std::string path, AudioAnswer answer);
+    void clearAudio();
+
+    // path is matched exactly against the decoded path of each request, whatever its method.
+    void setOverride(std::string path, Override answer);
+    void removeOverride(std::string_view path);
+    void clearOverrides();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace tools
