@@ -22,11 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -190,37 +188,6 @@ TEST_F(AppDelegateTest, RevealSideNavigationOpensAClosedSidebarAndClosesAnOpenOn
         advance(LMSidebarAnimationDuration / 2);
         EXPECT_EQ(content->presentationFrame().x(), move.to);
     }
-}
-
-std::size_t threadCount() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-TEST_F(AppDelegateTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEveryThreadJoined) {
-    const std::size_t before = threadCount();
-    std::optional<std::size_t> during;
-    std::optional<net::NetworkStatus> status;
-    int owner = 0;
-    core::NotificationCenter::defaultCenter().addObserver(
-        &owner, ui::ApplicationDidFinishLaunchingNotification, nullptr, [&](const core::Notification&) {
-            auto launched = std::dynamic_pointer_cast<ORVAppDelegate>(app.delegate());
-            ASSERT_NE(launched, nullptr);
-            // Once the monitor has answered, the process is told to stop, as Ctrl-C would.
-            launched->reachability()->setAnswerHandler([&](net::ReachabilityMonitor& monitor) {
-                status = monitor.currentReachabilityStatus();
-                during = threadCount();
-                monitor.setAnswerHandler(nullptr);
-                ::kill(::getpid(), SIGTERM);
-            });
-        });
-    EXPECT_EQ(ui::applicationMain<ORVAppDelegate>(0, nullptr), 0);
-    core::NotificationCenter::defaultCenter().removeObserver(&owner);
-    EXPECT_EQ(status, net::NetworkStatus::reachableViaWiFi);
-    ASSERT_TRUE(during.has_value());
-    EXPECT_GT(*during, before) << "the monitor's and the signal watcher's threads ran";
-    EXPECT_EQ(threadCount(), before);
-    EXPECT_EQ(app.delegate(), nullptr);
 }
 
 // Two tracks of a mixtape whose audio the local service serves below "/media/tracks/".

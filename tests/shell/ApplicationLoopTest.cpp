@@ -1,9 +1,16 @@
-// The real `orvalo` program in a child process with a test home: it launches, writes its one
-// reachability line and keeps running until SIGINT or SIGTERM, which end it cleanly (exit status
-// 0; under the sanitizers a leak or a thread left behind would change that).
+// The application loop of the entry point with the application delegate: in this process, where
+// SIGTERM ends it with every thread it started joined, and as the real `orvalo` program in a
+// child process with a test home, which launches, writes its one reachability line and keeps
+// running until SIGINT or SIGTERM ends it cleanly (exit status 0; under the sanitizers a leak or a
+// data race would change that).
 
 #include "catalog/ORVBuildSettings.h"
+#include "core/NotificationCenter.h"
+#include "core/Timer.h"
+#include "net/ReachabilityMonitor.h"
+#include "shell/ORVAppDelegate.h"
 #include "support/TempDir.h"
+#include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
@@ -29,6 +38,47 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+std::size_t threadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEveryThreadJoined) {
+    // A sanitizer may start a helper thread of its own at the first thread start: that one is
+    // counted before.
+    std::thread([] {}).join();
+    const std::size_t before = threadCount();
+    std::optional<std::size_t> during;
+    std::optional<net::NetworkStatus> status;
+    int owner = 0;
+    core::NotificationCenter::defaultCenter().addObserver(
+        &owner, ui::ApplicationDidFinishLaunchingNotification, nullptr, [&](const core::Notification&) {
+            auto launched =
+                std::dynamic_pointer_cast<ORVAppDelegate>(ui::Application::sharedApplication().delegate());
+            ASSERT_NE(launched, nullptr);
+            // Once the monitor has answered, the process is told to stop, as Ctrl-C would.
+            launched->reachability()->setAnswerHandler([&](net::ReachabilityMonitor& monitor) {
+                status = monitor.currentReachabilityStatus();
+                during = threadCount();
+                monitor.setAnswerHandler(nullptr);
+                ::kill(::getpid(), SIGTERM);
+            });
+        });
+    // Should the monitor never answer, the loop still ends, and the test fails below.
+    auto guard = core::Timer::scheduledTimer(core::Duration(20), core::Repeats::once,
+                                             [](core::Timer&) { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(ui::applicationMain<ORVAppDelegate>(0, nullptr), 0);
+    guard->invalidate();
+    core::NotificationCenter::defaultCenter().removeObserver(&owner);
+    EXPECT_EQ(status, net::NetworkStatus::reachableViaWiFi);
+    ASSERT_TRUE(during.has_value());
+    EXPECT_GT(*during, before) << "the monitor's and the signal watcher's threads ran";
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(ui::Application::sharedApplication().delegate(), nullptr);
+    ui::Application::sharedApplication().resetToDefaults();
+}
+
+// The real program, started with its output in a pipe.
 class Child {
   public:
     // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home and its output in a pipe.
