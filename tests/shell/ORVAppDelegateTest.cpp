@@ -16,6 +16,8 @@
 #include "support/TempDir.h"
 #include "support/UITestFixture.h"
 #include "tools/CatalogueService.h"
+
+#include "support/CatalogueServiceEnvironment.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -33,46 +35,19 @@ using namespace std::chrono_literals;
 using ui::EventSubtype;
 using ui::EventType;
 
-tools::CatalogueService* gService = nullptr;
-
 // One test home and one service for the executable: the shared download queue, library store and
 // catalogue client are made once and keep their folders and host.
-class ServiceEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        home_ = std::make_unique<testsupport::TempHome>();
-        const auto compiled = ORVBuildSettings::compiled();
-        tools::CatalogueService::Options options;
-        options.password = compiled.catalogPassword;
-        options.searchToken = compiled.searchAuthToken;
-        service_ = std::make_unique<tools::CatalogueService>(options);
-        ASSERT_TRUE(service_->start()) << service_->startError();
-        gService = service_.get();
-        auto settings = compiled;
-        settings.catalogHost = service_->host();
-        settings.searchHost = service_->host();
-        ORVBuildSettings::overrideForTesting(settings);
-    }
-    void TearDown() override {
-        ORVBuildSettings::overrideForTesting(std::nullopt);
-        gService = nullptr;
-        service_.reset();
-        home_.reset();
-    }
+const auto* const gEnvironment = testsupport::CatalogueServiceEnvironment::install(
+    testsupport::CatalogueServiceEnvironment::TestHome::whole);
 
-  private:
-    std::unique_ptr<testsupport::TempHome> home_;
-    std::unique_ptr<tools::CatalogueService> service_;
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+tools::CatalogueService* service() { return testsupport::CatalogueServiceEnvironment::service(); }
 
 class AppDelegateTest : public testsupport::UITestFixture {
   protected:
     void SetUp() override {
         UITestFixture::SetUp();
-        ASSERT_NE(gService, nullptr);
-        core::Platform::setExtraTrustedCAFile(gService->caCertificateFile());
+        ASSERT_NE(service(), nullptr);
+        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
     }
     void TearDown() override {
         core::NotificationCenter::defaultCenter().removeObserver(this);
@@ -106,7 +81,7 @@ TEST_F(AppDelegateTest, LaunchStartsTheMonitorOfTheCatalogueHostAndShowsTheRevea
 
     const auto& monitor = delegate->reachability();
     ASSERT_NE(monitor, nullptr);
-    EXPECT_EQ(monitor->hostName(), gService->host());
+    EXPECT_EQ(monitor->hostName(), service()->host());
     EXPECT_TRUE(core::RunLoop::main().runUntil(
         [&] { return monitor->currentReachabilityStatus() != net::NetworkStatus::notReachable; }, 10s))
         << "the local service on 127.0.0.1 is reachable";
@@ -203,7 +178,7 @@ std::shared_ptr<ORVMixtape> makeMixtape() {
         track->setPosition(i + 1);
         track->setTitle("Track " + std::to_string(i + 1));
         track->setPlayURL(
-            net::URL::parse(gService->baseURL() + "/media/tracks/" + std::to_string(880 + i) + ".mp3"));
+            net::URL::parse(service()->baseURL() + "/media/tracks/" + std::to_string(880 + i) + ".mp3"));
         list.push_back(track);
     }
     mixtape->setTracks(list);
@@ -215,8 +190,8 @@ TEST_F(AppDelegateTest, ThreeResignsThenTheBackgroundTimeRunningOutEndEachTaskAn
     tools::AudioAnswer stalled{std::string(1'000'000, 's')};
     stalled.stallAfterBytes = 100'000;
     stalled.stall = 20s;
-    gService->setAudio("/media/tracks/880.mp3", stalled);
-    gService->setAudio("/media/tracks/881.mp3", tools::AudioAnswer{std::string(1000, 'w')});
+    service()->setAudio("/media/tracks/880.mp3", stalled);
+    service()->setAudio("/media/tracks/881.mp3", tools::AudioAnswer{std::string(1000, 'w')});
     std::vector<std::string> events;
     bool chunk = false;
     auto& center = core::NotificationCenter::defaultCenter();

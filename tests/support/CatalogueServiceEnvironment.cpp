@@ -8,13 +8,16 @@ namespace {
 tools::CatalogueService* gService = nullptr;
 } // namespace
 
-::testing::Environment* CatalogueServiceEnvironment::install() {
-    return ::testing::AddGlobalTestEnvironment(new CatalogueServiceEnvironment);
+::testing::Environment* CatalogueServiceEnvironment::install(TestHome home) {
+    return ::testing::AddGlobalTestEnvironment(new CatalogueServiceEnvironment(home));
 }
 
 tools::CatalogueService* CatalogueServiceEnvironment::service() { return gService; }
 
 void CatalogueServiceEnvironment::SetUp() {
+    if (wantsHome_) {
+        home_ = std::make_unique<TempHome>();
+    }
     const auto compiled = ORVBuildSettings::compiled();
     tools::CatalogueService::Options options;
     options.password = compiled.catalogPassword;
@@ -32,6 +35,7 @@ void CatalogueServiceEnvironment::TearDown() {
     ORVBuildSettings::overrideForTesting(std::nullopt);
     gService = nullptr;
     service_.reset();
+    home_.reset();
 }
 
 } // namespace testsupport
