@@ -22,6 +22,14 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& destination) 
            ("." + destination.filename().string() + ".download-" + std::to_string(rng() % 1000000000ULL));
 }
 
+void flushToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 // The transfer as the network thread drives it: writes each chunk to the temporary file and
@@ -171,6 +179,9 @@ void DownloadOperation::transferFinished(std::optional<Error> error, int statusC
     }
     std::error_code ec;
     if (!error) {
+        if (std::filesystem::exists(destination_, ec)) {
+            flushToDisk(temporary); // the older file is to be replaced only by a body that is on disk
+        }
         std::filesystem::rename(temporary, destination_, ec);
         if (ec) {
             error = Error{Error::Code::transferFailed, "The file could not be moved into place",
