@@ -1,17 +1,52 @@
-// The application's entry point: starts the main run loop, reports where the application keeps
-// its files and ends after one turn of the loop.
+// The application's entry point: the application loop with ORVAppDelegate as the application's
+// delegate, running until SIGINT (Ctrl-C) or SIGTERM asks it to stop. Once the application has
+// launched, one console line tells whether the catalogue host can be reached, as soon as the
+// reachability monitor first answers.
 
-#include "core/Folders.h"
-#include "core/RunLoop.h"
+#include "core/NotificationCenter.h"
+#include "net/ReachabilityMonitor.h"
+#include "shell/ORVAppDelegate.h"
+#include "ui/Application.h"
 
 #include <cstdio>
 
-int main() {
-    core::RunLoop& loop = core::RunLoop::main();
-    loop.post([] {
-        std::printf("Documents: %s\n", core::Folders::documentsDirectory().c_str());
-        std::printf("Caches: %s\n", core::Folders::cachesDirectory().c_str());
+namespace {
+
+const char* describe(net::NetworkStatus status) {
+    switch (status) {
+    case net::NetworkStatus::notReachable:
+        break;
+    case net::NetworkStatus::reachableViaWiFi:
+        return "reachable";
+    case net::NetworkStatus::reachableViaWWAN:
+        return "reachable over a cellular network";
+    }
+    return "not reachable";
+}
+
+void logReachabilityOnceLaunched() {
+    static int owner;
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.addObserver(&owner, ui::ApplicationDidFinishLaunchingNotification, nullptr, [](const auto&) {
+        core::NotificationCenter::defaultCenter().removeObserver(&owner);
+        auto delegate =
+            std::dynamic_pointer_cast<ORVAppDelegate>(ui::Application::sharedApplication().delegate());
+        if (!delegate || !delegate->reachability()) {
+            return;
+        }
+        delegate->reachability()->setAnswerHandler([](net::ReachabilityMonitor& monitor) {
+            const net::NetworkStatus status = monitor.currentReachabilityStatus();
+            std::printf("Reachability of %s: %d (%s)\n", monitor.hostName().c_str(), static_cast<int>(status),
+                        describe(status));
+            std::fflush(stdout);
+            monitor.setAnswerHandler(nullptr);
+        });
     });
-    loop.runOnce();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    logReachabilityOnceLaunched();
+    return ui::applicationMain<ORVAppDelegate>(argc, argv);
 }

@@ -95,9 +95,9 @@ std::optional<std::string> ORVAttributes::string(std::string_view key) const {
     return v->get<std::string>();
 }
 
-std::optional<ORVURL> ORVAttributes::url(std::string_view key) const {
+std::optional<net::URL> ORVAttributes::url(std::string_view key) const {
     const auto text = string(key);
-    return text ? ORVURL::parse(*text) : std::nullopt;
+    return text && !text->empty() ? net::URL::parse(*text) : std::nullopt;
 }
 
 bool ORVAttributes::boolean(std::string_view key) const {

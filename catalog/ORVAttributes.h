@@ -5,7 +5,7 @@
 // JSON value that is not an object has every key absent. Nothing here throws. Main thread (like
 // the records), though it keeps no state beyond a reference to the object.
 
-#include "catalog/ORVURL.h"
+#include "net/URL.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -29,8 +29,8 @@ class ORVAttributes {
     std::int32_t integer(std::string_view key) const;
     // A JSON string; anything else gives none.
     std::optional<std::string> string(std::string_view key) const;
-    // A JSON string that parses as a URL; anything else gives none.
-    std::optional<ORVURL> url(std::string_view key) const;
+    // A non-empty JSON string that parses as a URL reference; anything else gives none.
+    std::optional<net::URL> url(std::string_view key) const;
     // JSON true or false, or a number (non-zero is true); anything else gives false.
     bool boolean(std::string_view key) const;
 

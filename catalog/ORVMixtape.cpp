@@ -1,6 +1,10 @@
 #include "catalog/ORVMixtape.h"
 
+#include "catalog/ORVAPIClient.h"
 #include "catalog/ORVAttributes.h"
+#include "catalog/ORVBuildSettings.h"
+#include "catalog/ORVRequest.h"
+#include "catalog/ORVSearchAPIClient.h"
 #include "core/Platform.h"
 
 #include <nlohmann/json.hpp>
@@ -12,12 +16,89 @@ namespace {
 // The coartist "id" the catalogue sends for a mixtape without a second artist.
 constexpr std::int32_t kNoCoartistIdentifier = -1;
 
+// Sends a GET whose answer is a list of mixtapes.
+void getMixtapeList(std::string_view path, const net::Parameters& parameters, ORVMixtapeListBlock block) {
+    auto shared = std::make_shared<ORVMixtapeListBlock>(std::move(block));
+    ORVRequest::get(
+        ORVAPIClient::sharedClient(), path, parameters,
+        [shared](const nlohmann::json& value) {
+            if (*shared) {
+                (*shared)(ORVMixtape::listFromResponse(value), std::nullopt);
+            }
+        },
+        [shared](const net::Error& error) {
+            if (*shared) {
+                (*shared)({}, error);
+            }
+        });
+}
+
+net::Parameters page(std::int32_t offset, std::int32_t count) {
+    return {{"count", count}, {"offset", offset}};
+}
+
 const nlohmann::json& nullJSON() {
     static const nlohmann::json null;
     return null;
 }
 
 } // namespace
+
+void ORVMixtape::newReleasesAtOffset(std::int32_t offset, std::int32_t count, ORVMixtapeListBlock block) {
+    getMixtapeList("mixtapes/new_releases", page(offset, count), std::move(block));
+}
+
+void ORVMixtape::upcomingMixtapesAtOffset(std::int32_t offset, std::int32_t count,
+                                          ORVMixtapeListBlock block) {
+    getMixtapeList("mixtapes/upcoming", page(offset, count), std::move(block));
+}
+
+void ORVMixtape::popularMixtapesWithBlock(ORVMixtapeListBlock block) {
+    getMixtapeList("mixtapes/popular", {}, std::move(block));
+}
+
+void ORVMixtape::mixtapeWithID(std::int32_t identifier, ORVMixtapeBlock block) {
+    auto shared = std::make_shared<ORVMixtapeBlock>(std::move(block));
+    ORVRequest::get(
+        ORVAPIClient::sharedClient(), "mixtapes/" + std::to_string(identifier), {},
+        [shared](const nlohmann::json& value) {
+            if (*shared) {
+                (*shared)(ORVMixtape::create(value), std::nullopt);
+            }
+        },
+        [shared](const net::Error& error) {
+            if (*shared) {
+                (*shared)(nullptr, error);
+            }
+        });
+}
+
+void ORVMixtape::incrementView(std::int32_t identifier) {
+    ORVRequest::get(ORVAPIClient::sharedClient(), "mixtapes/" + std::to_string(identifier) + "/record_view",
+                    {}, nullptr, nullptr);
+}
+
+void ORVMixtape::mixtapesWithSearchQuery(std::string query, ORVMixtapeListBlock block) {
+    const net::Parameters parameters = {
+        {"auth_token", ORVSearchAuthToken()},
+        {"q", std::move(query)},
+        {"fetch_fields", net::Parameters{{"album", net::ParameterArray{"external_id", "title", "artist"}}}},
+        {"search_fields", net::Parameters{{"album", net::ParameterArray{"title", "artist"}}}},
+    };
+    auto shared = std::make_shared<ORVMixtapeListBlock>(std::move(block));
+    ORVRequest::post(
+        ORVSearchAPIClient::sharedClient(), "album/search.json", parameters,
+        [shared](const nlohmann::json& value) {
+            if (*shared) {
+                (*shared)(ORVMixtape::searchResultsFromResponse(value), std::nullopt);
+            }
+        },
+        [shared](const net::Error& error) {
+            if (*shared) {
+                (*shared)({}, error);
+            }
+        });
+}
 
 std::shared_ptr<ORVMixtape> ORVMixtape::create() { return std::make_shared<ORVMixtape>(Key{}); }
 
@@ -27,8 +108,8 @@ std::shared_ptr<ORVMixtape> ORVMixtape::create(const nlohmann::json& attributes)
     return mixtape;
 }
 
-std::vector<std::shared_ptr<ORVMixtape>> ORVMixtape::listFromResponse(const nlohmann::json& response) {
-    std::vector<std::shared_ptr<ORVMixtape>> list;
+ORVMixtapeList ORVMixtape::listFromResponse(const nlohmann::json& response) {
+    ORVMixtapeList list;
     if (response.is_array()) {
         list.reserve(response.size());
         for (const auto& element : response) {
@@ -40,7 +121,7 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVMixtape::listFromResponse(const nloh
 
 std::vector<std::shared_ptr<ORVMixtape>>
 ORVMixtape::searchResultsFromResponse(const nlohmann::json& response) {
-    std::vector<std::shared_ptr<ORVMixtape>> list;
+    ORVMixtapeList list;
     const auto* records = ORVAttributes(response).value("records");
     const auto* albums = records != nullptr ? ORVAttributes(*records).value("album") : nullptr;
     if (albums == nullptr || !albums->is_array()) {

@@ -11,16 +11,29 @@
 
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVTrack.h"
-#include "catalog/ORVURL.h"
 #include "core/Date.h"
+#include "net/Error.h"
+#include "net/URL.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class ORVMixtape;
+
+using ORVMixtapeList = std::vector<std::shared_ptr<ORVMixtape>>;
+// Completions of the requests: called exactly once, on the main thread, after the request call
+// has returned; on success with the result and no error, on failure with no result (an empty
+// list, a null mixtape) and the error.
+using ORVMixtapeListBlock =
+    std::function<void(const ORVMixtapeList& mixtapes, const std::optional<net::Error>& error)>;
+using ORVMixtapeBlock =
+    std::function<void(const std::shared_ptr<ORVMixtape>& mixtape, const std::optional<net::Error>& error)>;
 
 class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     struct Key {
@@ -37,11 +50,28 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
 
     // The mixtapes of a list answer, in its order: each element of a JSON array mapped by
     // create(); anything but an array gives an empty list.
-    static std::vector<std::shared_ptr<ORVMixtape>> listFromResponse(const nlohmann::json& response);
+    static ORVMixtapeList listFromResponse(const nlohmann::json& response);
     // The partial mixtapes of a search answer: for each element of "records"."album", in order, a
     // mixtape with only the identifier (its "external_id"), the title ("title") and an artist
     // with only a name ("artist"). No "records" or no "album" list gives an empty list.
-    static std::vector<std::shared_ptr<ORVMixtape>> searchResultsFromResponse(const nlohmann::json& response);
+    static ORVMixtapeList searchResultsFromResponse(const nlohmann::json& response);
+
+    // Requests to the catalogue (and, for the search, the search service). They may be called
+    // from any thread; nothing is cached, retried or cancellable.
+    //
+    // GET "mixtapes/new_releases" and "mixtapes/upcoming" with "count" and "offset": a page of the
+    // feed. GET "mixtapes/popular": the popular list.
+    static void newReleasesAtOffset(std::int32_t offset, std::int32_t count, ORVMixtapeListBlock block);
+    static void upcomingMixtapesAtOffset(std::int32_t offset, std::int32_t count, ORVMixtapeListBlock block);
+    static void popularMixtapesWithBlock(ORVMixtapeListBlock block);
+    // GET "mixtapes/<identifier>": the mixtape with its tracks (an answer without a value gives a
+    // mixtape with every field absent).
+    static void mixtapeWithID(std::int32_t identifier, ORVMixtapeBlock block);
+    // GET "mixtapes/<identifier>/record_view", fire and forget.
+    static void incrementView(std::int32_t identifier);
+    // POST "album/search.json" to the search service with the token, the query text as given, and
+    // the fetch and search fields: partial mixtapes (see searchResultsFromResponse).
+    static void mixtapesWithSearchQuery(std::string query, ORVMixtapeListBlock block);
 
     explicit ORVMixtape(Key) {}
     ORVMixtape(const ORVMixtape&) = delete;
@@ -55,8 +85,8 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     void setCoartist(std::shared_ptr<ORVArtist> coartist) { coartist_ = std::move(coartist); }
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
-    const std::optional<ORVURL>& frontCoverURL() const { return frontCoverURL_; }
-    void setFrontCoverURL(std::optional<ORVURL> url) { frontCoverURL_ = std::move(url); }
+    const std::optional<net::URL>& frontCoverURL() const { return frontCoverURL_; }
+    void setFrontCoverURL(std::optional<net::URL> url) { frontCoverURL_ = std::move(url); }
     const std::optional<core::Date>& releasedAt() const { return releasedAt_; }
     void setReleasedAt(std::optional<core::Date> date) { releasedAt_ = date; }
     bool released() const { return released_; }
@@ -71,8 +101,8 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     // (the others are left out): this keeps the records free of reference cycles.
     void setTracks(const std::optional<ORVTrackList>& tracks);
 
-    const std::optional<ORVURL>& shortURL() const { return shortURL_; }
-    void setShortURL(std::optional<ORVURL> url) { shortURL_ = std::move(url); }
+    const std::optional<net::URL>& shortURL() const { return shortURL_; }
+    void setShortURL(std::optional<net::URL> url) { shortURL_ = std::move(url); }
 
   private:
     friend class ORVTrack;
@@ -85,11 +115,11 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     std::shared_ptr<ORVArtist> artist_;
     std::shared_ptr<ORVArtist> coartist_;
     std::optional<std::string> title_;
-    std::optional<ORVURL> frontCoverURL_;
+    std::optional<net::URL> frontCoverURL_;
     std::optional<core::Date> releasedAt_;
     bool released_ = false;
     std::optional<std::vector<ORVTrack*>> tracks_; // into ownedTracks_
-    std::optional<ORVURL> shortURL_;
+    std::optional<net::URL> shortURL_;
 
     std::vector<std::unique_ptr<ORVTrack>> ownedTracks_; // every track made for this mixtape
 };

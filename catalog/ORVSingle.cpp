@@ -1,6 +1,8 @@
 #include "catalog/ORVSingle.h"
 
+#include "catalog/ORVAPIClient.h"
 #include "catalog/ORVAttributes.h"
+#include "catalog/ORVRequest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +15,8 @@ std::shared_ptr<ORVSingle> ORVSingle::create(const nlohmann::json& attributes) {
     return single;
 }
 
-std::vector<std::shared_ptr<ORVSingle>> ORVSingle::listFromResponse(const nlohmann::json& response) {
-    std::vector<std::shared_ptr<ORVSingle>> list;
+ORVSingleList ORVSingle::listFromResponse(const nlohmann::json& response) {
+    ORVSingleList list;
     if (response.is_array()) {
         list.reserve(response.size());
         for (const auto& element : response) {
@@ -22,4 +24,20 @@ std::vector<std::shared_ptr<ORVSingle>> ORVSingle::listFromResponse(const nlohma
         }
     }
     return list;
+}
+
+void ORVSingle::newReleasesAtOffset(std::int32_t offset, std::int32_t count, ORVSingleListBlock block) {
+    auto shared = std::make_shared<ORVSingleListBlock>(std::move(block));
+    ORVRequest::get(
+        ORVAPIClient::sharedClient(), "singles/new_releases", {{"count", count}, {"offset", offset}},
+        [shared](const nlohmann::json& value) {
+            if (*shared) {
+                (*shared)(ORVSingle::listFromResponse(value), std::nullopt);
+            }
+        },
+        [shared](const net::Error& error) {
+            if (*shared) {
+                (*shared)({}, error);
+            }
+        });
 }

@@ -5,6 +5,17 @@
 // class (std::dynamic_pointer_cast<ORVSingle>).
 
 #include "catalog/ORVTrack.h"
+#include "net/Error.h"
+
+#include <functional>
+
+class ORVSingle;
+
+using ORVSingleList = std::vector<std::shared_ptr<ORVSingle>>;
+// Called exactly once, on the main thread, after the request call has returned: the singles and
+// no error, or an empty list and the error.
+using ORVSingleListBlock =
+    std::function<void(const ORVSingleList& singles, const std::optional<net::Error>& error)>;
 
 class ORVSingle : public ORVTrack {
   public:
@@ -12,12 +23,16 @@ class ORVSingle : public ORVTrack {
     // "artist_name" (string; null gives none).
     static std::shared_ptr<ORVSingle> create(const nlohmann::json& attributes);
     // The singles of a list answer, in its order; anything but a JSON array gives an empty list.
-    static std::vector<std::shared_ptr<ORVSingle>> listFromResponse(const nlohmann::json& response);
+    static ORVSingleList listFromResponse(const nlohmann::json& response);
 
-    const std::optional<ORVURL>& coverURL() const { return coverURL_; }
+    // GET "singles/new_releases" with "count" and "offset": a page of the new singles. Callable
+    // from any thread.
+    static void newReleasesAtOffset(std::int32_t offset, std::int32_t count, ORVSingleListBlock block);
+
+    const std::optional<net::URL>& coverURL() const { return coverURL_; }
     const std::optional<std::string>& artistName() const { return artistName_; }
 
   private:
-    std::optional<ORVURL> coverURL_;
+    std::optional<net::URL> coverURL_;
     std::optional<std::string> artistName_;
 };

@@ -9,7 +9,7 @@
 // list refers to its tracks without a cycle. Such a track is made by create() with its mixtape,
 // which therefore cannot change afterwards. See docs/ARCHITECTURE.md.
 
-#include "catalog/ORVURL.h"
+#include "net/URL.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,6 +33,10 @@ class ORVTrack {
     static std::shared_ptr<ORVTrack> create(const nlohmann::json& attributes,
                                             const std::shared_ptr<ORVMixtape>& mixtape);
 
+    // GET "tracks/download" with "id": counts a download of the track, fire and forget. Callable
+    // from any thread.
+    static void bumpTrackDownloadCount(std::int32_t identifier);
+
     ORVTrack() = default;
     ORVTrack(const ORVTrack&) = delete;
     ORVTrack& operator=(const ORVTrack&) = delete;
@@ -45,8 +49,8 @@ class ORVTrack {
     std::int32_t position() const { return position_; }
     void setPosition(std::int32_t position) { position_ = position; }
     // An https URL on the catalogue host for a catalogue track, a file URL for a downloaded one.
-    const std::optional<ORVURL>& playURL() const { return playURL_; }
-    void setPlayURL(std::optional<ORVURL> url) { playURL_ = std::move(url); }
+    const std::optional<net::URL>& playURL() const { return playURL_; }
+    void setPlayURL(std::optional<net::URL> url) { playURL_ = std::move(url); }
     // The mixtape this track belongs to; none for a single.
     std::shared_ptr<ORVMixtape> mixtape() const { return mixtape_.lock(); }
     std::int32_t duration() const { return duration_; }
@@ -61,7 +65,7 @@ class ORVTrack {
     std::int32_t identifier_ = 0;
     std::optional<std::string> title_;
     std::int32_t position_ = 0;
-    std::optional<ORVURL> playURL_;
+    std::optional<net::URL> playURL_;
     std::weak_ptr<ORVMixtape> mixtape_; // set once, by the mixtape that owns this track
     std::int32_t duration_ = 0;
 };

@@ -1,13 +1,16 @@
-// Arbitrary bytes through JSON parsing and every mapping of the catalogue's answers into records:
-// a mixtape (with its tracks), a single, an artist, a track, the list answers and the search
-// answer, at the screen scales that choose different cover keys. Every field is read back, so
-// the URL accessors and the track list run too. Nothing may crash, throw or leak.
+// Arbitrary bytes through the HTTP client's reading of a JSON body (as an "application/json"
+// answer) and every mapping of the catalogue's answers into records: a mixtape (with its tracks),
+// a single, an artist, a track, the list answers and the search answer, at the screen scales that
+// choose different cover keys. Every field is read back, so the URL accessors and the track list
+// run too. Nothing may crash, throw or leak.
 
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVMixtape.h"
 #include "catalog/ORVSingle.h"
 #include "catalog/ORVTrack.h"
 #include "core/Platform.h"
+#include "net/HTTPResponse.h"
+#include "net/JSONRequestOperation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +21,9 @@ namespace {
 
 volatile std::size_t gSink;
 
-void touch(const std::optional<ORVURL>& url) {
+void touch(const std::optional<net::URL>& url) {
     if (url) {
-        gSink = gSink + url->string().size() + url->scheme().size() + url->host().size() +
+        gSink = gSink + url->absoluteString().size() + url->scheme().size() + url->host().size() +
                 url->path().size() + url->query().size() + static_cast<std::size_t>(url->port().value_or(0)) +
                 url->isFileURL();
     }
@@ -66,10 +69,16 @@ void touch(const std::shared_ptr<ORVMixtape>& mixtape) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto json = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
-        return 0;
-    }
+    static const net::HTTPResponse response = [] {
+        net::HTTPResponse r;
+        r.statusCode = 200;
+        r.headers.set("Content-Type", "application/json");
+        return r;
+    }();
+    const auto body =
+        net::parseJSONBody(std::string_view(reinterpret_cast<const char*>(data), size), response);
+    static const nlohmann::json kNoValue;
+    const nlohmann::json& json = body.value != nullptr ? *body.value : kNoValue;
     for (const double scale : {1.0, 2.0}) {
         core::Platform::setScreenScale(scale);
         touch(ORVMixtape::create(json));

@@ -2,7 +2,7 @@
 
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVFileManagerAdditions.h"
-#include "catalog/ORVURL.h"
+#include "net/URL.h"
 #include "core/ExtendedAttributes.h"
 #include "core/Files.h"
 #include "core/RunLoop.h"
@@ -279,7 +279,7 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
                 track->setDuration(integerOf(*d, "duration"));
                 track->setIdentifier(integerOf(*d, "identifier"));
                 track->setPosition(integerOf(*d, "position"));
-                track->setPlayURL(ORVURL::fileURLWithPath(audioFilePath(track->identifier())));
+                track->setPlayURL(net::URL::fileURL(audioFilePath(track->identifier())));
                 tracks.push_back(std::move(track));
             }
         }

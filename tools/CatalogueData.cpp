@@ -295,6 +295,30 @@ std::optional<int> CatalogueData::recordView(int mixtapeIdentifier) {
     return ++found->second;
 }
 
+std::optional<int> CatalogueData::trackDuration(int identifier) const {
+    for (const auto& mixtape : data_["mixtapes"]) {
+        const json& tracks = mixtape.value("tracks", json());
+        if (!tracks.is_array()) {
+            continue;
+        }
+        for (const auto& track : tracks) {
+            if (track.value("id", 0) == identifier) {
+                return track.value("duration", 0);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CatalogueData::singleDuration(int identifier) const {
+    for (const auto& single : data_["singles"]) {
+        if (single.value("id", 0) == identifier) {
+            return single.value("duration", 0);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<int> CatalogueData::recordDownload(int trackIdentifier) {
     bool known = false;
     for (const auto& mixtape : data_["mixtapes"]) {

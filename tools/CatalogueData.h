@@ -33,6 +33,10 @@ class CatalogueData {
     nlohmann::json search(const std::string& query, const std::vector<std::string>& fetchFields,
                           const std::vector<std::string>& searchFields) const;
 
+    // The duration in seconds of a mixtape track or of a single, or nothing for an unknown one.
+    std::optional<int> trackDuration(int identifier) const;
+    std::optional<int> singleDuration(int identifier) const;
+
     // Whether the catalogue holds a mixtape or a single of that identifier (their covers exist).
     bool hasMixtape(int identifier) const;
     bool hasSingle(int identifier) const;

@@ -1,6 +1,7 @@
 #include "tools/CatalogueService.h"
 
 #include "tools/CatalogueData.h"
+#include "tools/ServiceAudio.h"
 #include "tools/ServiceCertificates.h"
 #include "tools/ServiceRoutes.h"
 
@@ -90,6 +91,7 @@ struct CatalogueService::State {
     std::optional<ServiceCertificates> certificates;
     std::unique_ptr<CatalogueData> catalogue;
     std::vector<Route> routes;
+    ServiceAudio audio;
     std::unique_ptr<Server> server;
     std::thread listener;
     int port = 0;
@@ -116,6 +118,7 @@ CatalogueService::CatalogueService(Options options) : state_(std::make_unique<St
     state_->options = std::move(options);
     addCatalogueRoutes(state_->routes);
     addSearchRoutes(state_->routes);
+    addAudioRoutes(state_->routes);
     addCoverRoutes(state_->routes);
 }
 
@@ -259,6 +262,12 @@ void CatalogueService::removeOverride(std::string_view path) {
     }
 }
 
+void CatalogueService::setAudio(std::string path, AudioAnswer answer) {
+    state_->audio.set(std::move(path), std::move(answer));
+}
+
+void CatalogueService::clearAudio() { state_->audio.clear(); }
+
 void CatalogueService::clearOverrides() {
     std::lock_guard lock(state_->mutex);
     state_->overrides.clear();
@@ -353,7 +362,8 @@ void CatalogueService::State::answer(const httplib::Request& request, httplib::R
             }
             return;
         }
-        ServiceContext context{*catalogue, "127.0.0.1:" + std::to_string(port)};
+        ServiceContext context{*catalogue, "127.0.0.1:" + std::to_string(port), audio,
+                               [this](std::chrono::milliseconds d) { return waitUnlessStopping(d); }};
         route.handle(request, response, match, context);
         return;
     }

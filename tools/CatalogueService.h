@@ -48,6 +48,20 @@ struct Override {
     bool dropConnection = false;        // closes the connection without answering
 };
 
+// The MP3 audio that one path below "/media/" answers instead of the catalogue's own tone, and how
+// its bodies misbehave. Every audio answer honours one byte range ("Range" gives 206 with
+// "Content-Range"; a range past the end gives 416).
+struct AudioAnswer {
+    std::string bytes;
+    std::optional<std::size_t> dropAfterBytes =
+        std::nullopt; // closes the connection after this many body bytes
+    std::optional<std::size_t> stallAfterBytes =
+        std::nullopt; // waits `stall` once after this many body bytes
+    std::chrono::milliseconds stall{0};                        // cut short when the service stops
+    bool omitContentLength = false;                            // sends the body chunked, with no length
+    std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
+};
+
 class CatalogueService {
   public:
     struct Options {
@@ -81,6 +95,11 @@ class CatalogueService {
     // The recorded requests whose decoded path is path.
     std::vector<RecordedRequest> requestsTo(std::string_view path) const;
     void clearRequests();
+
+    // The audio of a path such as "/media/tracks/1001.mp3". Without one, a catalogue track or
+    // single answers a tone of its duration, made once and kept.
+    void setAudio(std::string path, AudioAnswer answer);
+    void clearAudio();
 
     // path is matched exactly against the decoded path of each request, whatever its method.
     void setOverride(std::string path, Override answer);

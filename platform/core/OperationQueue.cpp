@@ -16,6 +16,8 @@ void Operation::start() {
     if (!isCancelled()) {
         state_.store(State::executing);
         main();
+    } else {
+        cancelledBeforeStart();
     }
     std::function<void()> completion;
     {

@@ -43,6 +43,8 @@ class Operation : public std::enable_shared_from_this<Operation> {
   protected:
     // The body. Long bodies check isCancelled() and return early.
     virtual void main() = 0;
+    // Runs in place of the body when the operation was cancelled before it started.
+    virtual void cancelledBeforeStart() {}
 
   private:
     friend class OperationQueue;

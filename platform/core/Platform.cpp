@@ -11,10 +11,12 @@ namespace {
 
 constexpr double kDefaultScale = 2.0;
 constexpr double kDefaultFoundationVersion = 1047.20; // the iOS 7.0 system
+constexpr double kDefaultBackgroundTimeLimit = 600.0;
 
 struct Settings {
     double scale = kDefaultScale;
     double foundationVersion = kDefaultFoundationVersion;
+    double backgroundTimeLimit = kDefaultBackgroundTimeLimit;
     std::optional<std::vector<std::string>> languages;
     std::optional<std::filesystem::path> caFile;
     std::optional<std::filesystem::path> resources;
@@ -112,6 +114,16 @@ std::vector<std::string> Platform::preferredLanguages() {
 void Platform::setPreferredLanguages(std::optional<std::vector<std::string>> languages) {
     std::lock_guard lock(gMutex);
     gSettings.languages = std::move(languages);
+}
+
+double Platform::backgroundTimeLimit() {
+    std::lock_guard lock(gMutex);
+    return gSettings.backgroundTimeLimit;
+}
+
+void Platform::setBackgroundTimeLimit(double seconds) {
+    std::lock_guard lock(gMutex);
+    gSettings.backgroundTimeLimit = seconds;
 }
 
 std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {

@@ -2,9 +2,9 @@
 
 // Settings of the platform the application runs on: what the phone platform would report about
 // itself (screen scale, system version, device model, the application's name and version, the
-// user's preferred languages, the folder of its resources) and the trust settings of TLS
-// connections. The application reads the defaults; tests change them through the setters. Read
-// from any thread; set during set-up.
+// user's preferred languages, how long the application may run in the background, the folder of
+// its resources) and the trust settings of TLS connections. The application reads the defaults;
+// tests change them through the setters. Read from any thread; set during set-up.
 
 #include <filesystem>
 #include <optional>
@@ -25,15 +25,20 @@ class Platform {
     static void setFoundationVersionNumber(double number);
     static bool isIOS7OrLater();
 
-    static std::string systemVersion();   // "7.0" by default
-    static std::string deviceModel();     // "iPhone"
-    static std::string executableName();  // "orvalo"
-    static std::string bundleVersion();   // the project's version, "1.0"
+    static std::string systemVersion();  // "7.0" by default
+    static std::string deviceModel();    // "iPhone"
+    static std::string executableName(); // "orvalo"
+    static std::string bundleVersion();  // the project's version, "1.0"
 
     // The user's preferred languages in order, from LANGUAGE (a colon-separated list), else
     // LC_ALL, else LANG: "fr_FR.UTF-8" gives "fr-FR"; "C", "POSIX" or nothing gives "en".
     static std::vector<std::string> preferredLanguages();
     static void setPreferredLanguages(std::optional<std::vector<std::string>> languages);
+
+    // How long the application's background tasks may run after it enters the background before
+    // the platform expires them, in seconds: 600 by default.
+    static double backgroundTimeLimit();
+    static void setBackgroundTimeLimit(double seconds);
 
     // An extra certificate authority (PEM file) trusted beside the system's bundle.
     static std::optional<std::filesystem::path> extraTrustedCAFile();

@@ -73,9 +73,13 @@ void RunLoop::reset() {
         timer->loop_ = nullptr;
     }
     timers_.clear();
-    std::lock_guard lock(mutex_);
-    posted_.clear();
-    stopRequested_ = false;
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(posted_);
+        stopRequested_ = false;
+    }
+    // The dropped tasks are destroyed without the lock: what they hold may post as it goes.
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
@@ -188,7 +192,8 @@ void RunLoop::run() {
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {
     assertMainThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
     for (;;) {
         runOnce();
         if (predicate()) {

@@ -55,6 +55,11 @@ void HTTPRequestOperation::start(const std::shared_ptr<NetworkThread>& thread) {
         return;
     }
     thread->start(shared_from_this());
+    // A cancel() from another thread may have reached the network thread before the transfer did;
+    // asking again stops it now that it is there (a finished transfer is left alone).
+    if (isCancelled()) {
+        thread->cancel(shared_from_this());
+    }
 }
 
 void HTTPRequestOperation::cancel() {

@@ -208,11 +208,14 @@ void ReachabilityMonitor::workerLoop(int netlinkSocket, int wakeFd) {
 }
 
 void ReachabilityMonitor::deliver(NetworkStatus status) {
-    if (status == status_) {
-        return;
+    if (status != status_) {
+        status_ = status;
+        core::NotificationCenter::defaultCenter().post(ReachabilityChangedNotification, this);
     }
-    status_ = status;
-    core::NotificationCenter::defaultCenter().post(ReachabilityChangedNotification, this);
+    if (answerHandler_) {
+        auto handler = answerHandler_; // the handler may replace itself
+        handler(*this);
+    }
 }
 
 void ReachabilityMonitor::forceStatusForTesting(NetworkStatus status) {

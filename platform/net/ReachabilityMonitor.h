@@ -9,6 +9,7 @@
 // the monitor) posted, on the main run loop. Create, start and read it on the main thread.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,13 @@ class ReachabilityMonitor : public std::enable_shared_from_this<ReachabilityMoni
     NetworkStatus currentReachabilityStatus() const { return status_; }
     const std::string& hostName() const { return host_; }
 
+    // Called on the main run loop after each answer of the watch (and each forced status) has been
+    // applied, whether or not it changed the status; the entry point logs the first one. Main
+    // thread.
+    void setAnswerHandler(std::function<void(ReachabilityMonitor&)> handler) {
+        answerHandler_ = std::move(handler);
+    }
+
     // Number of evaluations the worker has finished; tests wait on it.
     unsigned evaluationCount() const { return evaluations_.load(); }
 
@@ -52,7 +60,8 @@ class ReachabilityMonitor : public std::enable_shared_from_this<ReachabilityMoni
     void deliver(NetworkStatus status);
 
     std::string host_;
-    NetworkStatus status_ = NetworkStatus::notReachable; // main thread
+    NetworkStatus status_ = NetworkStatus::notReachable;      // main thread
+    std::function<void(ReachabilityMonitor&)> answerHandler_; // main thread
     std::atomic<unsigned> evaluations_{0};
     std::thread worker_;
     int wakeFd_ = -1;

@@ -1,10 +1,18 @@
 #include "ui/Application.h"
 
+#include "core/NotificationCenter.h"
+#include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "core/SignalWatcher.h"
+#include "core/Timer.h"
+#include "ui/ApplicationDelegate.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <csignal>
+#include <limits>
+#include <vector>
 
 namespace ui {
 
@@ -16,6 +24,169 @@ Application& Application::sharedApplication() {
     static Application application;
     return application;
 }
+
+Responder* Application::nextResponder() const { return dynamic_cast<Responder*>(delegate_.lock().get()); }
+
+// ---- Launching and the loop
+
+bool Application::launch(const std::shared_ptr<ApplicationDelegate>& delegate) {
+    core::RunLoop::main().assertMainThread();
+    delegate_ = delegate;
+    const bool answer = delegate ? delegate->didFinishLaunchingWithOptions(*this) : true;
+    core::NotificationCenter::defaultCenter().post(ApplicationDidFinishLaunchingNotification, this);
+    becomeActive();
+    return answer;
+}
+
+int Application::run() {
+    core::RunLoop::main().run();
+    if (auto delegate = delegate_.lock()) {
+        delegate->applicationWillTerminate(*this);
+    }
+    return 0;
+}
+
+int applicationMain(int /*argc*/, char** /*argv*/, const ApplicationDelegateFactory& makeDelegate) {
+    core::SignalWatcher quit({SIGINT, SIGTERM}, [](int) { core::RunLoop::main().stop(); });
+    Application& application = Application::sharedApplication();
+    std::shared_ptr<ApplicationDelegate> delegate = makeDelegate();
+    application.launch(delegate);
+    const int status = application.run();
+    application.setDelegate({});
+    delegate.reset();
+    return status;
+}
+
+// ---- Life cycle
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::active) {
+        return;
+    }
+    state_ = ApplicationState::inactive;
+    if (auto delegate = delegate_.lock()) {
+        delegate->applicationWillResignActive(*this);
+    }
+}
+
+void Application::enterBackground() {
+    resignActive();
+    if (state_ != ApplicationState::inactive) {
+        return;
+    }
+    state_ = ApplicationState::background;
+    startBackgroundTime();
+    if (auto delegate = delegate_.lock()) {
+        delegate->applicationDidEnterBackground(*this);
+    }
+}
+
+void Application::enterForeground() {
+    if (state_ != ApplicationState::background) {
+        return;
+    }
+    state_ = ApplicationState::inactive;
+    stopBackgroundTime();
+    if (auto delegate = delegate_.lock()) {
+        delegate->applicationWillEnterForeground(*this);
+    }
+}
+
+void Application::becomeActive() {
+    enterForeground();
+    if (state_ != ApplicationState::inactive) {
+        return;
+    }
+    state_ = ApplicationState::active;
+    if (auto delegate = delegate_.lock()) {
+        delegate->applicationDidBecomeActive(*this);
+    }
+}
+
+// ---- Background tasks
+
+BackgroundTaskIdentifier
+Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+    core::RunLoop::main().assertMainThread();
+    const BackgroundTaskIdentifier identifier = nextTask_++;
+    tasks_.emplace(identifier, BackgroundTask{std::move(handler), false});
+    if (state_ == ApplicationState::background && backgroundTimeUsedUp_) {
+        core::RunLoop::main().post([this] {
+            if (state_ == ApplicationState::background && backgroundTimeUsedUp_) {
+                expireOpenTasks();
+            }
+        });
+    }
+    return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) { tasks_.erase(identifier); }
+
+double Application::backgroundTimeRemaining() const {
+    if (state_ != ApplicationState::background) {
+        return std::numeric_limits<double>::max();
+    }
+    const double spent = nowSeconds() - backgroundEnteredAt_;
+    return std::max(0.0, core::Platform::backgroundTimeLimit() - spent);
+}
+
+void Application::startBackgroundTime() {
+    stopBackgroundTime();
+    backgroundEnteredAt_ = nowSeconds();
+    backgroundTimer_ = core::Timer::scheduledTimer(core::Duration(core::Platform::backgroundTimeLimit()),
+                                                   core::Repeats::once, [this](core::Timer&) {
+                                                       backgroundTimer_.reset();
+                                                       backgroundTimeUsedUp_ = true;
+                                                       expireOpenTasks();
+                                                   });
+}
+
+void Application::stopBackgroundTime() {
+    if (backgroundTimer_) {
+        backgroundTimer_->invalidate();
+        backgroundTimer_.reset();
+    }
+    backgroundTimeUsedUp_ = false;
+}
+
+void Application::expireOpenTasks() {
+    // A handler may end its task, end others or begin new ones: each is looked up afresh.
+    std::vector<BackgroundTaskIdentifier> due;
+    for (const auto& [identifier, task] : tasks_) {
+        if (!task.expired) {
+            due.push_back(identifier);
+        }
+    }
+    for (const BackgroundTaskIdentifier identifier : due) {
+        auto it = tasks_.find(identifier);
+        if (it == tasks_.end() || it->second.expired) {
+            continue;
+        }
+        it->second.expired = true;
+        std::function<void()> handler = std::move(it->second.expirationHandler);
+        if (handler) {
+            handler();
+        }
+    }
+}
+
+// ---- Remote control
+
+bool Application::sendRemoteControlEvent(EventSubtype subtype) {
+    core::RunLoop::main().assertMainThread();
+    if (!receivingRemoteControl_) {
+        return false;
+    }
+    const Event event(EventType::remoteControl, subtype, nowSeconds());
+    if (auto window = keyWindow_.lock()) {
+        window->remoteControlReceivedWithEvent(event);
+    } else {
+        remoteControlReceivedWithEvent(event);
+    }
+    return true;
+}
+
+// ---- Windows and the status bar
 
 Window* Application::keyWindow() const {
     auto window = keyWindow_.lock();
@@ -53,6 +224,11 @@ Rect Application::statusBarFrame() const {
 
 void Application::resetToDefaults() {
     delegate_.reset();
+    state_ = ApplicationState::inactive;
+    stopBackgroundTime();
+    tasks_.clear();
+    nextTask_ = 1;
+    receivingRemoteControl_ = false;
     keyWindow_.reset();
     statusBarHidden_ = false;
     lastAnimation_ = StatusBarAnimation::none;

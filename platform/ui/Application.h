@@ -1,23 +1,51 @@
 #pragma once
 
-// The shared application: its delegate (held weakly; whoever starts the application owns it),
-// the key window and the status bar. The status bar is 20 points high across the top of the
-// screen; hiding it with the fade animation fades it out over kStatusBarFadeDuration (the drawn
-// alpha follows on the main run loop's clock). Main thread only.
+// The shared application: its delegate, the application loop, the life-cycle state, background
+// tasks, remote-control events, the key window and the status bar.
+//
+// The delegate is held weakly; whoever starts the application owns it (applicationMain for the
+// process). Life-cycle events come from the platform: tests call resignActive(), enterBackground(),
+// enterForeground() and becomeActive(); the desktop shell will send them from window focus and
+// closing. Background tasks opened with beginBackgroundTaskWithExpirationHandler stay open until
+// they are ended; once the application has spent Platform::backgroundTimeLimit() seconds of the
+// main run loop's clock in the background, the platform calls the expiration handler of every
+// open task. Remote-control events reach the end of the responder chain once
+// beginReceivingRemoteControlEvents has been called. The status bar is 20 points high across the
+// top of the screen; hiding it with the fade animation fades it out over kStatusBarFadeDuration
+// (the drawn alpha follows on the main run loop's clock). Main thread only.
 
 #include "ui/Geometry.h"
+#include "ui/Responder.h"
+#include "ui/Touch.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string_view>
+
+namespace core {
+class Timer;
+}
 
 namespace ui {
 
 class ApplicationDelegate;
 class Window;
 
+// Posted on the default center (object: the application) once the delegate has been told that
+// launching has finished.
+inline constexpr std::string_view ApplicationDidFinishLaunchingNotification =
+    "ApplicationDidFinishLaunchingNotification";
+
+enum class ApplicationState { active = 0, inactive = 1, background = 2 };
 enum class StatusBarAnimation { none = 0, fade = 1, slide = 2 };
 enum class StatusBarStyle { defaultStyle = 0, lightContent = 1 };
 
-class Application {
+using BackgroundTaskIdentifier = std::uint64_t;
+inline constexpr BackgroundTaskIdentifier BackgroundTaskInvalid = 0;
+
+class Application : public Responder {
   public:
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kStatusBarFadeDuration = 0.25;
@@ -26,6 +54,64 @@ class Application {
 
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The delegate, when it is a responder.
+    Responder* nextResponder() const override;
+
+    // ---- Launching and the loop (applicationMain does both for the process)
+
+    // Makes delegate the application's delegate (the caller keeps it), tells it
+    // didFinishLaunchingWithOptions, posts ApplicationDidFinishLaunchingNotification and makes the
+    // application active. Answers what the delegate answered. Does not run the loop.
+    bool launch(const std::shared_ptr<ApplicationDelegate>& delegate);
+    // Runs the main run loop until it is asked to stop (core::RunLoop::stop, from any thread),
+    // then tells the delegate applicationWillTerminate. Answers the exit status, 0.
+    int run();
+
+    // ---- Life cycle (each call does nothing where the state already is what it leads to)
+
+    // Inactive until launched.
+    ApplicationState applicationState() const { return state_; }
+    // Active to inactive (a call comes in, the user leaves): applicationWillResignActive.
+    void resignActive();
+    // To the background, resigning active first when active: applicationDidEnterBackground. The
+    // background time starts running.
+    void enterBackground();
+    // Back from the background to inactive: applicationWillEnterForeground. The background time
+    // stops; it starts afresh at the next entering.
+    void enterForeground();
+    // To active, entering the foreground first when in the background: applicationDidBecomeActive.
+    void becomeActive();
+
+    // ---- Background tasks
+
+    // Opens a task and answers its identifier (never BackgroundTaskInvalid). When the background
+    // time runs out, the handler is called once, on the main thread; it should end the task. A
+    // task opened after the time has run out, while still in the background, expires on the main
+    // run loop's next turn.
+    BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    // Ends an open task; an identifier that names no open task is ignored.
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    std::size_t openBackgroundTaskCount() const { return tasks_.size(); }
+    bool isBackgroundTaskOpen(BackgroundTaskIdentifier identifier) const {
+        return tasks_.count(identifier) != 0;
+    }
+    // Seconds left before the open tasks expire: the largest double outside the background.
+    double backgroundTimeRemaining() const;
+
+    // ---- Remote control
+
+    void beginReceivingRemoteControlEvents() { receivingRemoteControl_ = true; }
+    void endReceivingRemoteControlEvents() { receivingRemoteControl_ = false; }
+    bool isReceivingRemoteControlEvents() const { return receivingRemoteControl_; }
+    // Delivers a remote-control event with the subtype, stamped now, to the end of the responder
+    // chain: it starts at the key window (the application itself when there is none) and goes on
+    // through the application to its delegate. The platform's hook for headset and lock-screen
+    // commands (tests now, the desktop's media keys later). Answers false, delivering nothing,
+    // while the application does not receive remote-control events.
+    bool sendRemoteControlEvent(EventSubtype subtype);
+
+    // ---- Windows and the status bar
 
     Window* keyWindow() const;
 
@@ -40,8 +126,8 @@ class Application {
     // (0, 0, 320, 20) while shown; a zero rectangle while hidden.
     Rect statusBarFrame() const;
 
-    // Back to the state at start (no delegate, no key window, status bar shown); tests call this
-    // in their tear-down.
+    // Back to the state at start (no delegate, inactive, no background task, no remote control,
+    // no key window, status bar shown); tests call this in their tear-down.
     void resetToDefaults();
 
   private:
@@ -49,7 +135,26 @@ class Application {
     Application() = default;
     void setKeyWindow(Window* window);
 
+    void startBackgroundTime();
+    void stopBackgroundTime();
+    void expireOpenTasks();
+
+    struct BackgroundTask {
+        std::function<void()> expirationHandler;
+        bool expired = false;
+    };
+
     std::weak_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::inactive;
+
+    std::map<BackgroundTaskIdentifier, BackgroundTask> tasks_; // open tasks, in the order begun
+    BackgroundTaskIdentifier nextTask_ = 1;
+    std::shared_ptr<core::Timer> backgroundTimer_; // runs while in the background
+    double backgroundEnteredAt_ = 0;               // seconds on the run loop's clock
+    bool backgroundTimeUsedUp_ = false;
+
+    bool receivingRemoteControl_ = false;
+
     std::weak_ptr<Window> keyWindow_;
     bool statusBarHidden_ = false;
     StatusBarAnimation lastAnimation_ = StatusBarAnimation::none;
@@ -58,5 +163,19 @@ class Application {
     double fadeStart_ = 0; // seconds on the run loop's clock; no fade before it
     bool fading_ = false;
 };
+
+// Makes a new delegate for applicationMain.
+using ApplicationDelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
+
+// The application loop of the process's entry point. While it runs, SIGINT and SIGTERM ask the
+// main run loop to stop (through a core::SignalWatcher). It makes the delegate, launches the shared
+// application with it and runs the application until asked to stop; then it lets the delegate go
+// and answers the exit status. The arguments are taken as the entry point has them and not read:
+// the application has no command line.
+int applicationMain(int argc, char** argv, const ApplicationDelegateFactory& makeDelegate);
+
+template <typename Delegate> int applicationMain(int argc, char** argv) {
+    return applicationMain(argc, argv, [] { return std::make_shared<Delegate>(); });
+}
 
 } // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
-// What the application tells its delegate about its life. Every method is optional.
+// What the application tells its delegate about its life. Every method is optional. A delegate
+// that is also a ui::Responder stands at the end of the responder chain and so receives the
+// remote-control events that nothing before it handled.
 
 namespace ui {
 

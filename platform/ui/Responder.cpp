@@ -26,4 +26,10 @@ void Responder::touchesCancelled(const TouchSet& touches, const Event& event) {
     }
 }
 
+void Responder::remoteControlReceivedWithEvent(const Event& event) {
+    if (Responder* next = nextResponder()) {
+        next->remoteControlReceivedWithEvent(event);
+    }
+}
+
 } // namespace ui

@@ -1,8 +1,10 @@
 #pragma once
 
-// Something that takes touches: views and view controllers. A touch a responder does not handle
-// goes on to its next responder (a view's controller when it is a controller's view, otherwise
-// its superview; a controller's next is its view's superview). Main thread only.
+// Something that takes events: views, view controllers, the window, the application and its
+// delegate. An event a responder does not handle goes on to its next responder: a view's
+// controller when it is a controller's view, otherwise its superview; a controller's next is its
+// view's superview; the window's is the application, and the application's its delegate when
+// that is a responder. Main thread only.
 
 #include <memory>
 #include <vector>
@@ -23,6 +25,10 @@ class Responder {
     virtual void touchesMoved(const TouchSet& touches, const Event& event);
     virtual void touchesEnded(const TouchSet& touches, const Event& event);
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
+
+    // A remote-control event (headset, lock screen, media keys), while the application receives
+    // them.
+    virtual void remoteControlReceivedWithEvent(const Event& event);
 };
 
 } // namespace ui

@@ -57,14 +57,39 @@ class Touch {
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 
-// The touches that changed together at one moment.
+// What an event carries; the numbers are the platform's own.
+enum class EventType { touches = 0, motion = 1, remoteControl = 2 };
+enum class EventSubtype {
+    none = 0,
+    motionShake = 1,
+    remoteControlPlay = 100,
+    remoteControlPause = 101,
+    remoteControlStop = 102,
+    remoteControlTogglePlayPause = 103,
+    remoteControlNextTrack = 104,
+    remoteControlPreviousTrack = 105,
+    remoteControlBeginSeekingBackward = 106,
+    remoteControlEndSeekingBackward = 107,
+    remoteControlBeginSeekingForward = 108,
+    remoteControlEndSeekingForward = 109,
+};
+
+// One event: the touches that changed together at one moment, or a motion or remote-control
+// event (a shake, a headset or media-key command), which carries no touches.
 class Event {
   public:
     Event(double timestamp, TouchSet touches) : timestamp_(timestamp), touches_(std::move(touches)) {}
+    Event(EventType type, EventSubtype subtype, double timestamp)
+        : type_(type), subtype_(subtype), timestamp_(timestamp) {}
+
+    EventType type() const { return type_; }
+    EventSubtype subtype() const { return subtype_; }
     double timestamp() const { return timestamp_; }
     const TouchSet& allTouches() const { return touches_; }
 
   private:
+    EventType type_ = EventType::touches;
+    EventSubtype subtype_ = EventSubtype::none;
     double timestamp_;
     TouchSet touches_;
 };

@@ -71,6 +71,8 @@ void Window::makeKeyAndVisible() {
     }
 }
 
+Responder* Window::nextResponder() const { return &Application::sharedApplication(); }
+
 bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow() == this; }
 
 void Window::sendEvent(const Event& event) {

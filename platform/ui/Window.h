@@ -4,7 +4,7 @@
 // it; it stays hidden, without the root view, until makeKeyAndVisible. It takes the touches of
 // its events: a new touch goes to the deepest view under it (hit testing) and to the gesture
 // recognizers of that view and its superviews (deepest first), which see every touch before the
-// view does. Made with std::make_shared. Main thread only.
+// view does. Its next responder is the shared application. Made with std::make_shared. Main thread only.
 
 #include "ui/Screen.h"
 #include "ui/Touch.h"
@@ -22,6 +22,8 @@ class Window : public View {
     ~Window() override;
 
     Window* window() const override { return const_cast<Window*>(this); }
+    // The shared application.
+    Responder* nextResponder() const override;
 
     // The window holds its root view controller.
     const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }

@@ -89,7 +89,7 @@ TEST(ORVAttributesTest, StringsAndURLsOnlyFromJSONStrings) {
     EXPECT_EQ(a.string("arr"), std::nullopt);
     EXPECT_EQ(a.string("missing"), std::nullopt);
     ASSERT_TRUE(a.url("url"));
-    EXPECT_EQ(a.url("url")->string(), "https://a.b/c");
+    EXPECT_EQ(a.url("url")->absoluteString(), "https://a.b/c");
     EXPECT_FALSE(a.url("bad"));
     EXPECT_FALSE(a.url("empty"));
     EXPECT_FALSE(a.url("n"));

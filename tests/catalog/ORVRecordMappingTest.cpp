@@ -56,9 +56,9 @@ TEST_F(ORVRecordMappingTest, MapsAFullMixtapeKeyByKey) {
     EXPECT_EQ(m->identifier(), 123);
     EXPECT_EQ(m->title(), "Night Drive");
     ASSERT_TRUE(m->frontCoverURL());
-    EXPECT_EQ(m->frontCoverURL()->string(), "https://covers.test/123-huge.jpg");
+    EXPECT_EQ(m->frontCoverURL()->absoluteString(), "https://covers.test/123-huge.jpg");
     ASSERT_TRUE(m->shortURL());
-    EXPECT_EQ(m->shortURL()->string(), "https://s.test/abc");
+    EXPECT_EQ(m->shortURL()->absoluteString(), "https://s.test/abc");
     ASSERT_TRUE(m->artist());
     EXPECT_EQ(m->artist()->identifier(), 5);
     EXPECT_EQ(m->artist()->name(), "Mara");
@@ -81,7 +81,7 @@ TEST_F(ORVRecordMappingTest, MapsAFullMixtapeKeyByKey) {
         EXPECT_EQ(t->duration(), 199 + n);
         EXPECT_EQ(t->mixtape(), m);
         ASSERT_TRUE(t->playURL());
-        EXPECT_EQ(t->playURL()->string(),
+        EXPECT_EQ(t->playURL()->absoluteString(),
                   "https://" + std::string(kHost) + "/media/" + std::to_string(n) + ".mp3");
     }
     EXPECT_EQ(tracks[0]->title(), "One");
@@ -196,7 +196,7 @@ TEST_F(ORVRecordMappingTest, CoverSizeFollowsTheScreenScale) {
         core::Platform::setScreenScale(c.scale);
         const auto m = ORVMixtape::create(fullMixtape());
         ASSERT_TRUE(m->frontCoverURL()) << c.scale;
-        EXPECT_EQ(m->frontCoverURL()->string(), c.expected) << c.scale;
+        EXPECT_EQ(m->frontCoverURL()->absoluteString(), c.expected) << c.scale;
     }
     // Only the key for the screen's scale counts.
     core::Platform::setScreenScale(1.0);
@@ -241,6 +241,9 @@ TEST_F(ORVRecordMappingTest, PlayURLIsAPathOnTheCatalogueHost) {
         {json("/media/12.mp3"), base + "/media/12.mp3"},
         {json("media/12.mp3"), base + "/media/12.mp3"},
         {json("/media/my track.mp3"), base + "/media/my%20track.mp3"},
+        {json("/a b/c?d#e"), base + "/a%20b/c%3Fd%23e"},
+        {json("/already%20escaped/100%"), base + "/already%20escaped/100%25"},
+        {json("/caf\u00e9.mp3"), base + "/caf%C3%A9.mp3"},
         {std::nullopt, std::nullopt},
         {json(nullptr), std::nullopt},
         {json(""), std::nullopt},
@@ -255,7 +258,7 @@ TEST_F(ORVRecordMappingTest, PlayURLIsAPathOnTheCatalogueHost) {
         const auto t = ORVTrack::create(object, nullptr);
         ASSERT_EQ(t->playURL().has_value(), c.expected.has_value()) << object.dump();
         if (c.expected) {
-            EXPECT_EQ(t->playURL()->string(), *c.expected);
+            EXPECT_EQ(t->playURL()->absoluteString(), *c.expected);
             EXPECT_EQ(t->playURL()->scheme(), "https");
             EXPECT_EQ(t->playURL()->host(), "catalog.test");
             EXPECT_EQ(t->playURL()->port(), 8443);
@@ -313,9 +316,9 @@ TEST_F(ORVRecordMappingTest, SingleHasTrackFieldsCoverAndArtistNameButNoMixtape)
     EXPECT_EQ(s->duration(), 180);
     EXPECT_EQ(s->mixtape(), nullptr);
     ASSERT_TRUE(s->playURL());
-    EXPECT_EQ(s->playURL()->string(), std::string("https://") + kHost + "/media/77.mp3");
+    EXPECT_EQ(s->playURL()->absoluteString(), std::string("https://") + kHost + "/media/77.mp3");
     ASSERT_TRUE(s->coverURL());
-    EXPECT_EQ(s->coverURL()->string(), "https://covers.test/77.jpg");
+    EXPECT_EQ(s->coverURL()->absoluteString(), "https://covers.test/77.jpg");
     EXPECT_EQ(s->artistName(), "Mara");
 
     const std::shared_ptr<ORVTrack> asTrack = s;

@@ -80,7 +80,7 @@ TEST(ORVRecordOwnershipTest, BuiltFromPlainValuesLikeTheLibraryDoes) {
             t->setPosition(i);
             t->setDuration(60 * i);
             t->setTitle("T" + std::to_string(i));
-            t->setPlayURL(ORVURL::fileURLWithPath("/tmp/docs/" + std::to_string(100 + i) + ".mp3"));
+            t->setPlayURL(net::URL::fileURL("/tmp/docs/" + std::to_string(100 + i) + ".mp3"));
             EXPECT_EQ(t->mixtape(), m);
             tracks.push_back(t);
         }

@@ -106,7 +106,7 @@ TEST_F(LibraryStoreTest, FirstDownloadOfATrackMakesOneEntrySavedWithTheBackupMar
     const auto track = records[0]->tracks().at(0);
     EXPECT_EQ(track->identifier(), 101);
     EXPECT_TRUE(track->playURL()->isFileURL());
-    EXPECT_EQ(track->playURL()->path(), (home.path() / "Documents" / "101.mp3").string());
+    EXPECT_EQ(track->playURL()->filePath(), home.path() / "Documents" / "101.mp3");
     EXPECT_EQ(track->mixtape(), records[0]);
     EXPECT_EQ(records[0]->artist()->name(), std::optional<std::string>("DJ Seven"));
     EXPECT_FALSE(records[0]->released());

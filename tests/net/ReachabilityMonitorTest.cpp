@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr int kSkipped = 77;
@@ -127,6 +130,27 @@ TEST(ReachabilityMonitorTest, StoppingJoinsTheWorker) {
         [&] { return monitor->currentReachabilityStatus() == net::NetworkStatus::reachableViaWiFi; },
         core::Duration(10.0)));
     monitor.reset(); // the destructor stops and joins
+}
+
+TEST(ReachabilityMonitorTest, TheAnswerHandlerHearsEveryAnswerAfterItIsAppliedChangedOrNot) {
+    auto monitor = net::ReachabilityMonitor::reachabilityWithHostName("127.0.0.1");
+    std::vector<std::string> heard;
+    int owner = 0;
+    core::NotificationCenter::defaultCenter().addObserver(
+        &owner, net::ReachabilityChangedNotification, monitor.get(),
+        [&](const core::Notification&) { heard.push_back("changed"); });
+    monitor->setAnswerHandler([&](net::ReachabilityMonitor& m) {
+        heard.push_back("answer " + std::to_string(static_cast<int>(m.currentReachabilityStatus())));
+    });
+    ASSERT_TRUE(monitor->startNotifier());
+    ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !heard.empty(); }, core::Duration(10.0)));
+    EXPECT_EQ(heard, (std::vector<std::string>{"changed", "answer 1"}));
+
+    heard.clear();
+    monitor->forceStatusForTesting(net::NetworkStatus::reachableViaWiFi);
+    EXPECT_EQ(heard, (std::vector<std::string>{"answer 1"}));
+    monitor->stopNotifier();
+    core::NotificationCenter::defaultCenter().removeObserver(&owner);
 }
 
 } // namespace

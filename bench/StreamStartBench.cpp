@@ -1,0 +1,114 @@
+// Time from start() on a stream player to the first samples handed to its audio output, for a
+// 128 kbps MP3 served over HTTPS by the local catalogue service on 127.0.0.1 (a new connection
+// and TLS handshake each time). The goal is under 100 ms.
+
+#include "core/Platform.h"
+#include "core/RunLoop.h"
+#include "media/AudioStreamer.h"
+#include "media/NullAudioOutput.h"
+#include "tonemp3/ToneMp3.h"
+#include "tools/CatalogueService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A null output at the real-time pace that notes when the first samples reach it.
+class TimingOutput final : public media::AudioOutput {
+  public:
+    explicit TimingOutput(std::atomic<Clock::rep>* firstWrite) : firstWrite_(firstWrite) {}
+    bool open(const media::AudioFormat& format) override { return inner_.open(format); }
+    std::size_t write(std::span<const std::int16_t> samples) override {
+        if (!samples.empty()) {
+            Clock::rep expected = 0;
+            firstWrite_->compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
+        }
+        return inner_.write(samples);
+    }
+    void start() override { inner_.start(); }
+    void pause() override { inner_.pause(); }
+    void flush() override { inner_.flush(); }
+    bool drain() override { return inner_.drain(); }
+    void interrupt() override { inner_.interrupt(); }
+    void close() override { inner_.close(); }
+    std::int64_t framesPlayed() override { return inner_.framesPlayed(); }
+    std::size_t framesQueued() override { return inner_.framesQueued(); }
+    bool isStarted() const override { return inner_.isStarted(); }
+    const media::AudioFormat& format() const override { return inner_.format(); }
+    void setSampleObserver(SampleObserver observer) override {
+        inner_.setSampleObserver(std::move(observer));
+    }
+
+  private:
+    media::NullAudioOutput inner_;
+    std::atomic<Clock::rep>* firstWrite_;
+};
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+} // namespace
+
+int main() {
+    core::RunLoop::main();
+    tools::CatalogueService service(tools::CatalogueService::Options{});
+    if (!service.start()) {
+        std::fprintf(stderr, "cannot start the catalogue service: %s\n", service.startError().c_str());
+        return 1;
+    }
+    core::Platform::setExtraTrustedCAFile(service.caCertificateFile());
+    const auto tone = tonemp3::encodeTone(tonemp3::steadyTone(60.0, 440.0, 128));
+    if (!tone) {
+        return 1;
+    }
+    service.setAudio("/media/tracks/1.mp3", tools::AudioAnswer{tone->bytes});
+    const std::string url = service.baseURL() + "/media/tracks/1.mp3";
+
+    std::atomic<Clock::rep> firstWrite{0};
+    media::AudioOutput::setFactory([&firstWrite] { return std::make_unique<TimingOutput>(&firstWrite); });
+
+    constexpr int kRuns = 30;
+    std::vector<double> toSamples;
+    std::vector<double> toPlaying;
+    for (int run = 0; run < kRuns; ++run) {
+        firstWrite = 0;
+        auto streamer = media::AudioStreamer::create(url);
+        std::atomic<Clock::rep> playing{0};
+        streamer->addStateObserver([&playing](media::AudioStreamer& s) {
+            if (s.isPlaying()) {
+                Clock::rep expected = 0;
+                playing.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
+            }
+        });
+        const auto begin = Clock::now();
+        streamer->start();
+        const bool ok =
+            core::RunLoop::main().runUntil([&] { return playing.load() != 0; }, core::Duration(10));
+        if (!ok || firstWrite.load() == 0) {
+            std::fprintf(stderr, "run %d did not play\n", run);
+            return 1;
+        }
+        toSamples.push_back(milliseconds(Clock::time_point(Clock::duration(firstWrite.load())) - begin));
+        toPlaying.push_back(milliseconds(Clock::time_point(Clock::duration(playing.load())) - begin));
+        streamer->stop();
+        core::RunLoop::main().runOnce();
+    }
+    media::AudioOutput::setFactory(nullptr);
+
+    auto report = [](const char* what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%-32s median %6.2f ms   min %6.2f ms   max %6.2f ms\n", what, values[values.size() / 2],
+                    values.front(), values.back());
+    };
+    std::printf("stream start on 127.0.0.1 over HTTPS, %d runs\n", kRuns);
+    report("start to first samples output:", toSamples);
+    report("start to playing (state 5):", toPlaying);
+    std::printf("goal: under 100 ms\n");
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The application delegate: made once by the application loop of the entry point and alive until
+// the process ends. At launch it starts the reachability monitor of the catalogue host, makes the
+// sidebar reveal container and the window. Afterwards it serves the rest of the system, which
+// reaches it through the shared application's delegate: its monitor answers whether the catalogue
+// can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
+// buttons, the remote-control events that reach the end of the responder chain become three
+// notifications for the player, and every resign-active opens a background task whose expiry
+// cancels the pending track downloads. Main thread only.
+
+#include "ui/ApplicationDelegate.h"
+#include "ui/Responder.h"
+
+#include <memory>
+#include <string_view>
+
+class LMRevealViewController;
+namespace net {
+class ReachabilityMonitor;
+}
+namespace ui {
+class Window;
+}
+
+// Posted on the default center, object nil, no user info, on the main thread, for the remote
+// play, pause and toggle commands; next track; previous track.
+inline constexpr std::string_view ORVApplicationDidReceivePlayPauseTrackNotification =
+    "ORVApplicationDidReceivePlayPauseTrackNotification";
+inline constexpr std::string_view ORVApplicationDidReceiveNextTrackNotification =
+    "ORVApplicationDidReceiveNextTrackNotification";
+inline constexpr std::string_view ORVApplicationDidReceivePreviousTrackNotification =
+    "ORVApplicationDidReceivePreviousTrackNotification";
+
+class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate {
+  public:
+    ORVAppDelegate();
+    ~ORVAppDelegate() override;
+    ORVAppDelegate(const ORVAppDelegate&) = delete;
+    ORVAppDelegate& operator=(const ORVAppDelegate&) = delete;
+
+    // The launch: the reachability monitor of ORVCatalogHost, started on the main run loop; the
+    // reveal container; the window with the container as its root, made key and visible. Answers
+    // true.
+    bool didFinishLaunchingWithOptions(ui::Application& application) override;
+    // Opens one more background task; when it expires, its handler ends that task and cancels
+    // every operation of the download queue. Nothing else ends it.
+    void applicationWillResignActive(ui::Application& application) override;
+    // Entering the background or the foreground, becoming active and terminating need nothing.
+
+    // Closes the sidebar when it shows and opens it otherwise, over LMSidebarAnimationDuration.
+    void revealSideNavigation();
+
+    // Remote-control events (type remoteControl; any other type is ignored): play, pause and
+    // toggle post ORVApplicationDidReceivePlayPauseTrackNotification, next track and previous
+    // track their own notifications; stop and the seeking commands post nothing.
+    void remoteControlReceivedWithEvent(const ui::Event& event) override;
+
+    const std::shared_ptr<ui::Window>& window() const { return window_; }
+    void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
+    // The monitor of the catalogue host; status 0 means the catalogue cannot be reached. None
+    // before the launch.
+    const std::shared_ptr<net::ReachabilityMonitor>& reachability() const { return reachability_; }
+    const std::shared_ptr<LMRevealViewController>& revealController() const { return revealController_; }
+    void setRevealController(std::shared_ptr<LMRevealViewController> controller) {
+        revealController_ = std::move(controller);
+    }
+
+  private:
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<net::ReachabilityMonitor> reachability_;
+    std::shared_ptr<LMRevealViewController> revealController_;
+};
