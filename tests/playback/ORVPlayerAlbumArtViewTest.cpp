@@ -22,6 +22,8 @@
 #include "ui/Image.h"
 #include "ui/Layer.h"
 
+#include "support/CatalogueServiceEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -34,35 +36,9 @@ using namespace std::chrono_literals;
 using testsupport::isNear;
 using ui::Rect;
 
-tools::CatalogueService* gService = nullptr;
+const auto* const gEnvironment = testsupport::CatalogueServiceEnvironment::install();
 
-// One service for the whole executable: the shared catalogue client takes its base URL once.
-class ServiceEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        const auto compiled = ORVBuildSettings::compiled();
-        tools::CatalogueService::Options options;
-        options.password = compiled.catalogPassword;
-        options.searchToken = compiled.searchAuthToken;
-        service_ = std::make_unique<tools::CatalogueService>(options);
-        ASSERT_TRUE(service_->start()) << service_->startError();
-        gService = service_.get();
-        auto settings = compiled;
-        settings.catalogHost = service_->host();
-        settings.searchHost = service_->host();
-        ORVBuildSettings::overrideForTesting(settings);
-    }
-    void TearDown() override {
-        ORVBuildSettings::overrideForTesting(std::nullopt);
-        gService = nullptr;
-        service_.reset();
-    }
-
-  private:
-    std::unique_ptr<tools::CatalogueService> service_;
-};
-
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+tools::CatalogueService* service() { return testsupport::CatalogueServiceEnvironment::service(); }
 
 constexpr auto kWait = 20s;
 
@@ -70,15 +46,15 @@ class ORVPlayerAlbumArtViewTest : public testsupport::UITestFixture {
   protected:
     void SetUp() override {
         UITestFixture::SetUp();
-        ASSERT_NE(gService, nullptr);
-        core::Platform::setExtraTrustedCAFile(gService->caCertificateFile());
-        gService->clearRequests();
-        gService->clearOverrides();
+        ASSERT_NE(service(), nullptr);
+        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
+        service()->clearRequests();
+        service()->clearOverrides();
         net::ImageLoader::sharedImageCache().removeAllImages();
     }
     void TearDown() override {
         settle();
-        gService->clearOverrides();
+        service()->clearOverrides();
         net::ImageLoader::sharedImageCache().removeAllImages();
         UITestFixture::TearDown();
     }
@@ -92,10 +68,10 @@ class ORVPlayerAlbumArtViewTest : public testsupport::UITestFixture {
     }
     // Waits, without running the main loop, until the service has seen a request to path.
     static bool serviceSaw(const std::string& path) {
-        for (int i = 0; i < 5000 && gService->requestsTo(path).empty(); ++i) {
+        for (int i = 0; i < 5000 && service()->requestsTo(path).empty(); ++i) {
             std::this_thread::sleep_for(1ms);
         }
-        return !gService->requestsTo(path).empty();
+        return !service()->requestsTo(path).empty();
     }
 
     // A track of a plain mixtape record that knows only its identifier.
@@ -110,7 +86,7 @@ class ORVPlayerAlbumArtViewTest : public testsupport::UITestFixture {
         return ORVSingle::create(nlohmann::json{
             {"id", identifier},
             {"title", "Copper Skies"},
-            {"cover_url", gService->baseURL() + "/covers/singles/" + std::to_string(identifier) + ".jpg"}});
+            {"cover_url", service()->baseURL() + "/covers/singles/" + std::to_string(identifier) + ".jpg"}});
     }
     static std::string mixtapeCoverPath(int identifier) {
         return "/covers/mixtapes/" + std::to_string(identifier) + "-huge.jpg";
@@ -196,7 +172,7 @@ TEST_F(ORVPlayerAlbumArtViewTest, AStoredSingleCoverShowsWithoutARequest) {
     EXPECT_EQ(shown->PNGRepresentation(), stored->PNGRepresentation());
     EXPECT_EQ(view->coverImageView()->frame(), (Rect{20, 25, 280, 280})) << "laid out at once";
     settle();
-    EXPECT_TRUE(gService->requests().empty());
+    EXPECT_TRUE(service()->requests().empty());
 }
 
 TEST_F(ORVPlayerAlbumArtViewTest, AnUnstoredSingleCoverIsLoadedFromItsAddressAndStored) {
@@ -204,8 +180,8 @@ TEST_F(ORVPlayerAlbumArtViewTest, AnUnstoredSingleCoverIsLoadedFromItsAddressAnd
     view->setTrack(single(5004));
     EXPECT_EQ(view->coverImageView()->image(), nullptr);
     ASSERT_TRUE(waitFor([&] { return view->coverImageView()->image() != nullptr; }));
-    EXPECT_EQ(gService->requestsTo("/covers/singles/5004.jpg").size(), 1u);
-    EXPECT_TRUE(gService->requestsTo("/api/v1/mixtapes/0").empty());
+    EXPECT_EQ(service()->requestsTo("/covers/singles/5004.jpg").size(), 1u);
+    EXPECT_TRUE(service()->requestsTo("/api/v1/mixtapes/0").empty());
     const auto stored = ORVCachedImageController::cachedImageWithIdentifier("single-5004");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pixelWidth(), 300);
@@ -213,7 +189,7 @@ TEST_F(ORVPlayerAlbumArtViewTest, AnUnstoredSingleCoverIsLoadedFromItsAddressAnd
 
 TEST_F(ORVPlayerAlbumArtViewTest, AnUnstoredMixtapeCoverTakesOneFetchAndOneLoadThenIsStored) {
     // The cover is held back a little, to see the blank cover while it loads.
-    gService->setOverride(mixtapeCoverPath(101), {.delay = 300ms});
+    service()->setOverride(mixtapeCoverPath(101), {.delay = 300ms});
     auto view = ORVPlayerAlbumArtView::create({0, 0, 320, 330});
     const auto previous = tools::drawCover(1, 10);
     view->coverImageView()->setImage(previous);
@@ -225,37 +201,37 @@ TEST_F(ORVPlayerAlbumArtViewTest, AnUnstoredMixtapeCoverTakesOneFetchAndOneLoadT
         << "blank once the image load starts";
     ASSERT_TRUE(waitFor([&] { return view->coverImageView()->image() != nullptr; }));
 
-    EXPECT_EQ(gService->requestsTo("/api/v1/mixtapes/101").size(), 1u);
-    EXPECT_EQ(gService->requestsTo(mixtapeCoverPath(101)).size(), 1u) << "the huge cover at scale 2";
+    EXPECT_EQ(service()->requestsTo("/api/v1/mixtapes/101").size(), 1u);
+    EXPECT_EQ(service()->requestsTo(mixtapeCoverPath(101)).size(), 1u) << "the huge cover at scale 2";
     const auto stored = ORVCachedImageController::cachedImageWithIdentifier("mixtape-101");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pixelWidth(), view->coverImageView()->image()->pixelWidth());
 
     // The next track of that mixtape shows the stored cover at once.
-    gService->clearRequests();
+    service()->clearRequests();
     auto sibling = ORVTrack::create(track->mixtape());
     view->coverImageView()->setImage(nullptr);
     view->setTrack(sibling);
     EXPECT_TRUE(view->coverImageView()->image());
     settle();
-    EXPECT_TRUE(gService->requests().empty());
+    EXPECT_TRUE(service()->requests().empty());
 }
 
 TEST_F(ORVPlayerAlbumArtViewTest, AFailedFetchLeavesTheCoverEmpty) {
-    gService->setOverride("/api/v1/mixtapes/102", {.status = 500, .body = "{}"});
+    service()->setOverride("/api/v1/mixtapes/102", {.status = 500, .body = "{}"});
     auto view = ORVPlayerAlbumArtView::create({0, 0, 320, 330});
     view->coverImageView()->setImage(tools::drawCover(1, 10));
     view->setTrack(trackOfMixtape(102));
     ASSERT_TRUE(waitFor([&] { return view->coverImageView()->image() == nullptr; }));
     settle();
     EXPECT_EQ(view->coverImageView()->image(), nullptr);
-    EXPECT_TRUE(gService->requestsTo(mixtapeCoverPath(102)).empty());
+    EXPECT_TRUE(service()->requestsTo(mixtapeCoverPath(102)).empty());
     EXPECT_FALSE(ORVCachedImageController::cachedImageWithIdentifier("mixtape-102"));
     EXPECT_FALSE(net::ImageLoader::isLoading(*view->coverImageView()));
 }
 
 TEST_F(ORVPlayerAlbumArtViewTest, ALaterLoadOnTheViewCancelsTheEarlierOne) {
-    gService->setOverride(mixtapeCoverPath(103), {.delay = 3000ms});
+    service()->setOverride(mixtapeCoverPath(103), {.delay = 3000ms});
     auto view = ORVPlayerAlbumArtView::create({0, 0, 320, 330});
     view->setTrack(trackOfMixtape(103));
     ASSERT_TRUE(waitFor([&] { return net::ImageLoader::isLoading(*view->coverImageView()); }));
@@ -273,7 +249,7 @@ TEST_F(ORVPlayerAlbumArtViewTest, ALaterLoadOnTheViewCancelsTheEarlierOne) {
 
 TEST_F(ORVPlayerAlbumArtViewTest, OnlyTheLatestTracksCoverIsShown) {
     // A late catalogue answer for an earlier track is dropped.
-    gService->setOverride("/api/v1/mixtapes/105", {.delay = 400ms});
+    service()->setOverride("/api/v1/mixtapes/105", {.delay = 400ms});
     auto view = ORVPlayerAlbumArtView::create({0, 0, 320, 330});
     view->setTrack(trackOfMixtape(105));
     ASSERT_TRUE(serviceSaw("/api/v1/mixtapes/105"));
@@ -281,12 +257,12 @@ TEST_F(ORVPlayerAlbumArtViewTest, OnlyTheLatestTracksCoverIsShown) {
     ASSERT_TRUE(waitFor(
         [&] { return ORVCachedImageController::cachedImageWithIdentifier("mixtape-106") != nullptr; }));
     core::RunLoop::main().runUntil([] { return false; }, 600ms);
-    EXPECT_TRUE(gService->requestsTo(mixtapeCoverPath(105)).empty());
+    EXPECT_TRUE(service()->requestsTo(mixtapeCoverPath(105)).empty());
     EXPECT_EQ(view->coverImageView()->image()->PNGRepresentation(),
               ORVCachedImageController::cachedImageWithIdentifier("mixtape-106")->PNGRepresentation());
 
     // A stored cover is not overwritten by an earlier track's load that was still running.
-    gService->setOverride("/covers/singles/5005.jpg", {.delay = 300ms});
+    service()->setOverride("/covers/singles/5005.jpg", {.delay = 300ms});
     view->setTrack(single(5005));
     ASSERT_TRUE(serviceSaw("/covers/singles/5005.jpg"));
     view->setTrack(trackOfMixtape(106));
