@@ -2,10 +2,10 @@
 
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVFileManagerAdditions.h"
-#include "net/URL.h"
 #include "core/ExtendedAttributes.h"
 #include "core/Files.h"
 #include "core/RunLoop.h"
+#include "net/URL.h"
 
 #include <unicode/unistr.h>
 
@@ -107,15 +107,18 @@ Array& ORVLibraryController::mixtapeBuffer() {
     return *mixtapeBuffer_;
 }
 
+Array::iterator ORVLibraryController::entryPosition(std::int32_t identifier) {
+    auto& buffer = mixtapeBuffer();
+    return std::find_if(buffer.begin(), buffer.end(), [identifier](const Value& v) {
+        const auto* dict = v.dictionary();
+        return dict != nullptr && dict->find("identifier") != dict->end() &&
+               integerOf(*dict, "identifier") == identifier;
+    });
+}
+
 Dictionary* ORVLibraryController::entryForIdentifier(std::int32_t identifier) {
-    for (auto& entry : mixtapeBuffer()) {
-        auto* dict = entry.dictionary();
-        if (dict != nullptr && dict->find("identifier") != dict->end() &&
-            integerOf(*dict, "identifier") == identifier) {
-            return dict;
-        }
-    }
-    return nullptr;
+    const auto it = entryPosition(identifier);
+    return it == mixtapeBuffer().end() ? nullptr : it->dictionary();
 }
 
 const Dictionary* ORVLibraryController::mixtapeInfoForMixtape(const ORVMixtape& mixtape) {
@@ -128,11 +131,7 @@ bool ORVLibraryController::mixtapeBufferContainsMixtape(const ORVMixtape& mixtap
 
 void ORVLibraryController::moveEntryToEnd(std::int32_t identifier) {
     auto& buffer = mixtapeBuffer();
-    auto it = std::find_if(buffer.begin(), buffer.end(), [&](const Value& v) {
-        const auto* dict = v.dictionary();
-        return dict != nullptr && dict->find("identifier") != dict->end() &&
-               integerOf(*dict, "identifier") == identifier;
-    });
+    const auto it = entryPosition(identifier);
     if (it != buffer.end()) {
         Value entry = std::move(*it);
         buffer.erase(it);
@@ -231,11 +230,7 @@ void ORVLibraryController::removeTrackFromLibrary(const ORVTrack& track) {
 void ORVLibraryController::removeMixtapeFromLibrary(const ORVMixtape& mixtape) {
     core::RunLoop::main().assertMainThread();
     auto& buffer = mixtapeBuffer();
-    auto it = std::find_if(buffer.begin(), buffer.end(), [&](const Value& v) {
-        const auto* d = v.dictionary();
-        return d != nullptr && d->find("identifier") != d->end() &&
-               integerOf(*d, "identifier") == mixtape.identifier();
-    });
+    const auto it = entryPosition(mixtape.identifier());
     if (it == buffer.end()) {
         return;
     }

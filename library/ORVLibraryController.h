@@ -54,6 +54,8 @@ class ORVLibraryController {
   private:
     enum class BackupMark { keep, set };
 
+    // The first entry whose "identifier" is the given one, or the end of the list.
+    core::plist::Array::iterator entryPosition(std::int32_t identifier);
     core::plist::Dictionary* entryForIdentifier(std::int32_t identifier);
     void moveEntryToEnd(std::int32_t identifier);
     void save(BackupMark mark);

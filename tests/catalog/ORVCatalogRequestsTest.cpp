@@ -65,9 +65,7 @@ class ORVCatalogRequestsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(service(), nullptr);
-        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
-        service()->clearRequests();
-        service()->clearOverrides();
+        testsupport::CatalogueServiceEnvironment::prepareTest();
     }
     void TearDown() override {
         service()->clearOverrides();

@@ -47,10 +47,7 @@ class DownloadQueueTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(service(), nullptr);
-        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
-        service()->clearRequests();
-        service()->clearOverrides();
-        service()->clearAudio();
+        testsupport::CatalogueServiceEnvironment::prepareTest();
         auto& center = core::NotificationCenter::defaultCenter();
         center.addObserver(this, ORVTrackDidStartDownloadNotification, nullptr,
                            [this](const core::Notification&) { events.push_back("start"); });

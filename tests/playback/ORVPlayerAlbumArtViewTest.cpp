@@ -47,9 +47,7 @@ class ORVPlayerAlbumArtViewTest : public testsupport::UITestFixture {
     void SetUp() override {
         UITestFixture::SetUp();
         ASSERT_NE(service(), nullptr);
-        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
-        service()->clearRequests();
-        service()->clearOverrides();
+        testsupport::CatalogueServiceEnvironment::prepareTest();
         net::ImageLoader::sharedImageCache().removeAllImages();
     }
     void TearDown() override {

@@ -47,7 +47,7 @@ class AppDelegateTest : public testsupport::UITestFixture {
     void SetUp() override {
         UITestFixture::SetUp();
         ASSERT_NE(service(), nullptr);
-        core::Platform::setExtraTrustedCAFile(service()->caCertificateFile());
+        testsupport::CatalogueServiceEnvironment::prepareTest();
     }
     void TearDown() override {
         core::NotificationCenter::defaultCenter().removeObserver(this);

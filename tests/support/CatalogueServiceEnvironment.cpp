@@ -1,6 +1,7 @@
 #include "support/CatalogueServiceEnvironment.h"
 
 #include "catalog/ORVBuildSettings.h"
+#include "core/Platform.h"
 
 namespace testsupport {
 
@@ -13,6 +14,13 @@ tools::CatalogueService* gService = nullptr;
 }
 
 tools::CatalogueService* CatalogueServiceEnvironment::service() { return gService; }
+
+void CatalogueServiceEnvironment::prepareTest() {
+    core::Platform::setExtraTrustedCAFile(gService->caCertificateFile());
+    gService->clearRequests();
+    gService->clearOverrides();
+    gService->clearAudio();
+}
 
 void CatalogueServiceEnvironment::SetUp() {
     if (wantsHome_) {

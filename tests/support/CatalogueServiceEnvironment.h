@@ -24,6 +24,9 @@ class CatalogueServiceEnvironment : public ::testing::Environment {
     static ::testing::Environment* install(TestHome home = TestHome::none);
     // The running service; null outside the environment's lifetime.
     static tools::CatalogueService* service();
+    // For a test's set-up: trusts the service's authority and forgets the requests, overrides and
+    // audio answers that earlier tests left.
+    static void prepareTest();
 
     void SetUp() override;
     void TearDown() override;
