@@ -1,0 +1,112 @@
+#pragma once
+
+// The desktop's window server in place of the phone's: one SDL window, "Orvalo", that shows the
+// key window, turns the mouse into one finger and the window's focus, minimising and closing into
+// the application's life-cycle events. While installed it is the main run loop's source: the loop
+// waits for SDL's events until its next timer (on its own wake-up where the video driver cannot
+// wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws a frame
+// when something drawn has changed, and every 1/60 s while something moves; it draws nothing
+// otherwise. Frames are drawn with cairo at the screen's scale into a buffer of 320 x 568 points,
+// uploaded to a streaming texture and scaled by SDL's renderer to the window. Main thread only,
+// but wake(), which the run loop calls from any thread.
+
+#include "core/RunLoop.h"
+#include "ui/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace ui {
+
+class BitmapContext;
+class Image;
+class Touch;
+
+class DesktopShell : public core::RunLoopSource {
+  public:
+    struct Options {
+        // The SDL video driver to use; empty: SDL's choice, falling back to offscreen when no
+        // display can be opened.
+        std::string videoDriver;
+    };
+
+    // Opens the window, or answers nullptr with the reason in error. Only one shell at a time.
+    static std::shared_ptr<DesktopShell> open(const Options& options, std::string& error);
+    ~DesktopShell() override;
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+    // The driver SDL runs ("x11", "wayland", "offscreen", ...) and whether it shows a window on a
+    // display (offscreen and dummy do not).
+    const std::string& videoDriver() const { return driver_; }
+    bool hasDisplay() const { return hasDisplay_; }
+    // The window's size in the display's pixels, and the frame buffer's (points x scale).
+    Size windowSize() const;
+    int framePixelWidth() const { return frameWidth_; }
+    int framePixelHeight() const { return frameHeight_; }
+
+    // Makes the shell the main run loop's source, until it goes.
+    void install();
+
+    // core::RunLoopSource
+    void waitForEvents(core::Duration maxWait) override;
+    void wake() override;
+    core::Duration turnEnded() override;
+
+    // One turn as run() makes it, for tests on the manual clock: the posted tasks and due timers,
+    // then what the shell does after a turn. Answers the wait that run() would then make.
+    core::Duration runTurn();
+
+    // Frames drawn since the window opened, and the last one (nullptr before the first).
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+    std::shared_ptr<Image> lastFrame() const;
+    // Called with every frame drawn, after it is shown.
+    void setFrameObserver(std::function<void(const Image& frame)> observer) {
+        frameObserver_ = std::move(observer);
+    }
+
+    // The window's point for a position in the window's pixels.
+    Point pointForWindowPixel(double x, double y) const;
+
+  private:
+    DesktopShell() = default;
+
+    void handleEvent(const SDL_Event& event);
+    void handleWindowEvent(const SDL_Event& event);
+    void sendTouch(int phase, Point point);
+    void cancelTouch();
+    void requestClose();
+    void drawFrame();
+
+    std::string driver_;
+    bool hasDisplay_ = false;
+    bool driverWaits_ = false; // SDL's wait blocks on the display's connection
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    double scale_ = 1;
+
+    std::shared_ptr<Touch> touch_; // the finger while the left button is down
+
+    std::uint64_t framesDrawn_ = 0;
+    std::uint64_t drawnGeneration_ = 0;
+    bool moving_ = false;                  // the last frame asked for a next one
+    double lastFrameAt_ = -1e9;            // seconds on the run loop's clock
+    std::unique_ptr<BitmapContext> frame_; // the frame buffer, kept between frames
+    std::function<void(const Image&)> frameObserver_;
+
+    // The loop's own wake-up, where SDL's wait cannot block.
+    struct Wake;
+    std::unique_ptr<Wake> wake_;
+};
+
+} // namespace ui

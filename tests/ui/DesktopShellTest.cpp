@@ -1,0 +1,213 @@
+// The desktop window on SDL's offscreen driver: events pushed into SDL's real queue, the run loop
+// on the manual clock, a turn at a time.
+
+#include "ui/DesktopShell.h"
+#include "support/UITestFixture.h"
+#include "ui/ApplicationDelegate.h"
+#include "ui/Display.h"
+#include "ui/Image.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ui::Point;
+using ui::Rect;
+
+// A view that logs where the touches it gets are, in window points.
+class TouchLog : public ui::View {
+  public:
+    using View::View;
+    void touchesBegan(const ui::TouchSet& t, const ui::Event&) override { log("began", t); }
+    void touchesMoved(const ui::TouchSet& t, const ui::Event&) override { log("moved", t); }
+    void touchesEnded(const ui::TouchSet& t, const ui::Event&) override { log("ended", t); }
+    void touchesCancelled(const ui::TouchSet& t, const ui::Event&) override { log("cancelled", t); }
+
+    struct Entry {
+        std::string phase;
+        Point point;
+    };
+    std::vector<Entry> entries;
+
+  private:
+    void log(const char* phase, const ui::TouchSet& touches) {
+        entries.push_back({phase, touches.front()->locationInView(nullptr)});
+    }
+};
+
+struct LifeCycleLog : ui::ApplicationDelegate {
+    void applicationWillResignActive(ui::Application&) override { calls.push_back("resign"); }
+    void applicationDidEnterBackground(ui::Application&) override { calls.push_back("background"); }
+    void applicationWillEnterForeground(ui::Application&) override { calls.push_back("foreground"); }
+    void applicationDidBecomeActive(ui::Application&) override { calls.push_back("active"); }
+    std::vector<std::string> calls;
+};
+
+class DesktopShellTest : public testsupport::UITestFixture {
+  protected:
+    void SetUp() override {
+        UITestFixture::SetUp();
+        std::string error;
+        shell = ui::DesktopShell::open({"offscreen"}, error);
+        ASSERT_TRUE(shell) << error;
+        window = std::make_shared<ui::Window>();
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        log = std::make_shared<TouchLog>(Rect{0, 0, 320, 568});
+        root->view()->addSubview(log);
+        settle();
+    }
+    void TearDown() override {
+        shell.reset();
+        window.reset();
+        UITestFixture::TearDown();
+    }
+
+    // Turns until the shell asks for no further frame.
+    void settle() {
+        for (int i = 0; i < 200 && shell->runTurn().count() < 1e9; ++i) {
+            advance(1.0 / 60);
+        }
+    }
+    static void pushMouse(Uint32 type, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    }
+    static void pushWindowEvent(Uint8 which) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = which;
+        SDL_PushEvent(&event);
+    }
+
+    std::shared_ptr<ui::DesktopShell> shell;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<TouchLog> log;
+};
+
+TEST_F(DesktopShellTest, OpensAWindowOfTheScreenTimesItsScale) {
+    EXPECT_EQ(shell->videoDriver(), "offscreen");
+    EXPECT_FALSE(shell->hasDisplay());
+    EXPECT_EQ(shell->framePixelWidth(), 640);
+    EXPECT_EQ(shell->framePixelHeight(), 1136);
+    EXPECT_EQ(shell->windowSize(), (ui::Size{640, 1136}));
+    std::string error;
+    EXPECT_FALSE(ui::DesktopShell::open({"offscreen"}, error)) << "only one window at a time";
+}
+
+TEST_F(DesktopShellTest, TheLeftButtonIsOneFingerInWindowPoints) {
+    pushMouse(SDL_MOUSEBUTTONDOWN, 160, 300);
+    pushMouse(SDL_MOUSEMOTION, 170, 320);
+    pushMouse(SDL_MOUSEBUTTONUP, 170, 320);
+    shell->runTurn();
+    ASSERT_EQ(log->entries.size(), 3u);
+    EXPECT_EQ(log->entries[0].phase, "began");
+    EXPECT_EQ(log->entries[0].point, (Point{80, 150}));
+    EXPECT_EQ(log->entries[1].phase, "moved");
+    EXPECT_EQ(log->entries[1].point, (Point{85, 160}));
+    EXPECT_EQ(log->entries[2].phase, "ended");
+}
+
+TEST_F(DesktopShellTest, MovingWithoutTheButtonSendsNothing) {
+    pushMouse(SDL_MOUSEMOTION, 100, 100);
+    shell->runTurn();
+    EXPECT_TRUE(log->entries.empty());
+}
+
+TEST_F(DesktopShellTest, LosingFocusCancelsTheTouchAndResigns) {
+    auto delegate = std::make_shared<LifeCycleLog>();
+    ui::Application::sharedApplication().launch(delegate);
+    delegate->calls.clear();
+    pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    shell->runTurn();
+    ASSERT_EQ(log->entries.size(), 2u);
+    EXPECT_EQ(log->entries[1].phase, "cancelled");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"resign", "background", "foreground", "active"}));
+}
+
+TEST_F(DesktopShellTest, ClosingResignsEntersTheBackgroundAndStopsTheLoop) {
+    auto delegate = std::make_shared<LifeCycleLog>();
+    ui::Application::sharedApplication().launch(delegate);
+    delegate->calls.clear();
+    shell->install();
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    // run() returns once the turn that saw the close has ended.
+    core::RunLoop::main().run();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"resign", "background"}));
+    EXPECT_EQ(ui::Application::sharedApplication().applicationState(), ui::ApplicationState::background);
+}
+
+TEST_F(DesktopShellTest, ASettledScreenDrawsNothing) {
+    const auto frames = shell->framesDrawn();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_GT(shell->runTurn().count(), 1e9) << "no frame is due, so the loop may wait for its timers";
+        advance(0.5);
+    }
+    EXPECT_EQ(shell->framesDrawn(), frames);
+}
+
+TEST_F(DesktopShellTest, AChangeDrawsOneFrameShowingIt) {
+    const auto frames = shell->framesDrawn();
+    advance(1);
+    log->setBackgroundColor(ui::Color::redColor());
+    shell->runTurn();
+    EXPECT_EQ(shell->framesDrawn(), frames + 1);
+    auto frame = shell->lastFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixelWidth(), 640);
+    EXPECT_EQ(frame->pixelAt(320, 600), (ui::Image::Pixel{255, 0, 0, 255}));
+    advance(1);
+    shell->runTurn();
+    EXPECT_EQ(shell->framesDrawn(), frames + 1);
+}
+
+TEST_F(DesktopShellTest, AnAnimationDrawsAtMostSixtyFramesASecondAndEndsWhereItStops) {
+    const auto frames = shell->framesDrawn();
+    auto box = std::make_shared<ui::View>(Rect{0, 0, 60, 60});
+    box->setBackgroundColor(ui::Color::blueColor());
+    log->addSubview(box);
+    shell->runTurn();
+    ui::View::animateWithDuration(0.25, [&] { box->setFrame({200, 0, 60, 60}); });
+    settle();
+    const auto drawn = shell->framesDrawn() - frames;
+    EXPECT_LE(drawn, 17u) << "the first frame, then at most 16 for the 0.25 s";
+    EXPECT_GE(drawn, 10u);
+    auto frame = shell->lastFrame();
+    EXPECT_EQ(frame->pixelAt(2 * 230, 60), (ui::Image::Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(frame->pixelAt(2 * 30, 60).blue, 0);
+}
+
+TEST_F(DesktopShellTest, APostFromAnotherThreadWakesTheWait) {
+    shell->install();
+    bool ran = false;
+    std::thread poster([&] { core::RunLoop::main().post([&] { ran = true; }); });
+    shell->waitForEvents(core::Duration(5.0));
+    poster.join();
+    core::RunLoop::main().runOnce();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
