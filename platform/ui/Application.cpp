@@ -47,7 +47,14 @@ int Application::run() {
 }
 
 int applicationMain(int /*argc*/, char** /*argv*/, const ApplicationDelegateFactory& makeDelegate) {
-    core::SignalWatcher quit({SIGINT, SIGTERM}, [](int) { core::RunLoop::main().stop(); });
+    // Asked to quit, the application leaves as when its window closes: it resigns, enters the
+    // background, and the loop ends.
+    core::SignalWatcher quit({SIGINT, SIGTERM}, [](int) {
+        core::RunLoop::main().post([] {
+            Application::sharedApplication().enterBackground();
+            core::RunLoop::main().stop();
+        });
+    });
     Application& application = Application::sharedApplication();
     std::shared_ptr<ApplicationDelegate> delegate = makeDelegate();
     application.launch(delegate);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -43,7 +44,9 @@ bool startVideo(const std::string& driver, std::string& error) {
         }
         return true;
     }
-    if (SDL_VideoInit(nullptr) == 0) {
+    // With a display to show on, SDL's choice of driver; without one, or when that fails, none.
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (display && SDL_VideoInit(nullptr) == 0) {
         return true;
     }
     // No display to open: run without one.
@@ -210,7 +213,7 @@ core::Duration DesktopShell::turnEnded() {
     }
     const bool changed = Display::generation() != drawnGeneration_;
     if (!changed && !moving_) {
-        return core::Duration(std::numeric_limits<double>::max());
+        return writeSettledScreen();
     }
     // A frame at most every 1/60 s (with a millisecond's grace for the clock's rounding).
     const double sinceLast = nowSeconds() - lastFrameAt_;
@@ -255,6 +258,24 @@ void DesktopShell::drawFrame() {
             frameObserver_(*image);
         }
     }
+}
+
+core::Duration DesktopShell::writeSettledScreen() {
+    const core::Duration nothingDue(std::numeric_limits<double>::max());
+    if (settledFile_.empty() || framesDrawn_ == settledFrame_) {
+        return nothingDue;
+    }
+    const double sinceLast = nowSeconds() - settledWrittenAt_;
+    if (sinceLast < 1.0) {
+        return core::Duration(1.0 - sinceLast);
+    }
+    auto frame = lastFrame();
+    if (frame && frame->writePNG(settledFile_)) {
+        ++settledWrites_;
+    }
+    settledFrame_ = framesDrawn_;
+    settledWrittenAt_ = nowSeconds();
+    return nothingDue;
 }
 
 std::shared_ptr<Image> DesktopShell::lastFrame() const {

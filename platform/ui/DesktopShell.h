@@ -14,6 +14,7 @@
 #include "ui/Geometry.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ class DesktopShell : public core::RunLoopSource {
         frameObserver_ = std::move(observer);
     }
 
+    // Writes the screen as a PNG into the file whenever it has settled after a change (no frame
+    // due any more), at most once a second; for running without a display. Empty: never.
+    void setSettledScreenFile(std::filesystem::path file) { settledFile_ = std::move(file); }
+    std::uint64_t settledScreensWritten() const { return settledWrites_; }
+
     // The window's point for a position in the window's pixels.
     Point pointForWindowPixel(double x, double y) const;
 
@@ -84,6 +90,7 @@ class DesktopShell : public core::RunLoopSource {
     void cancelTouch();
     void requestClose();
     void drawFrame();
+    core::Duration writeSettledScreen();
 
     std::string driver_;
     bool hasDisplay_ = false;
@@ -103,6 +110,10 @@ class DesktopShell : public core::RunLoopSource {
     double lastFrameAt_ = -1e9;            // seconds on the run loop's clock
     std::unique_ptr<BitmapContext> frame_; // the frame buffer, kept between frames
     std::function<void(const Image&)> frameObserver_;
+    std::filesystem::path settledFile_;
+    std::uint64_t settledFrame_ = 0; // the frame last written there
+    double settledWrittenAt_ = -1e9;
+    std::uint64_t settledWrites_ = 0;
 
     // The loop's own wake-up, where SDL's wait cannot block.
     struct Wake;

@@ -12,7 +12,11 @@
 #include "support/TempDir.h"
 #include "ui/Application.h"
 
+#include "ui/Image.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -81,7 +85,8 @@ TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEver
 // The real program, started with its output in a pipe.
 class Child {
   public:
-    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home and its output in a pipe.
+    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home, no display and its output
+    // in a pipe.
     explicit Child(const std::filesystem::path& home) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -90,7 +95,8 @@ class Child {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);
-            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CACHE_HOME=", 0) != 0) {
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CACHE_HOME=", 0) != 0 &&
+                entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
                 env.push_back(entry);
             }
         }
@@ -127,10 +133,10 @@ class Child {
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    // Reads output until it holds a whole line or the time is up.
-    bool readLine(std::chrono::seconds timeout) {
+    // Reads output until it holds `count` whole lines or the time is up.
+    bool readLines(std::size_t count, std::chrono::seconds timeout) {
         const auto deadline = Clock::now() + timeout;
-        while (output.find('\n') == std::string::npos) {
+        while (static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) < count) {
             if (!readSome(deadline)) {
                 return false;
             }
@@ -187,11 +193,21 @@ class Child {
 
 class OrvaloProcessTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceAndEndsCleanlyOnTheSignal) {
+TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceWritesItsScreenAndEndsCleanlyOnTheSignal) {
     testsupport::TempDir home;
     Child child(home.path());
     ASSERT_TRUE(child.started()) << std::strerror(errno);
-    ASSERT_TRUE(child.readLine(30s)) << "no line; output so far: " << child.output;
+    ASSERT_TRUE(child.readLines(2, 30s)) << "output so far: " << child.output;
+
+    // Without a display the screen goes into the Caches folder once it has settled.
+    const auto screen = home.path() / "cache" / "orvalo" / "screen.png";
+    for (int i = 0; i < 300 && !std::filesystem::exists(screen); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto picture = ui::Image::imageWithContentsOfFile(screen);
+    ASSERT_TRUE(picture) << "no screen at " << screen;
+    EXPECT_EQ(picture->pixelWidth(), 640);
+    EXPECT_EQ(picture->pixelHeight(), 1136);
 
     // Still running after its line, until the signal comes.
     std::this_thread::sleep_for(200ms);
@@ -209,10 +225,11 @@ TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceAndEndsCleanlyOnTheSignal)
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 1u) << child.output;
+    ASSERT_EQ(lines.size(), 2u) << child.output;
+    EXPECT_EQ(lines[0], "No display: running without a window; the screen is written to " + screen.string());
     const std::regex form(R"(Reachability of (.+): ([012]) \((.+)\))");
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, form)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[1], match, form)) << lines[1];
     EXPECT_EQ(match[1], ORVBuildSettings::compiled().catalogHost);
 }
 
