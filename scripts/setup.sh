@@ -12,6 +12,8 @@ packages=(
     libsdl2-dev libcpp-httplib-dev libssl-dev libmp3lame-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl curl mpg123 iproute2
+    # a real X display for the desktop window's smoke test
+    xvfb x11-utils
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -85,9 +86,9 @@ TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEver
 // The real program, started with its output in a pipe.
 class Child {
   public:
-    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home, no display and its output
-    // in a pipe.
-    explicit Child(const std::filesystem::path& home) {
+    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home, its output in a pipe and
+    // no display, or the X display named.
+    explicit Child(const std::filesystem::path& home, const std::string& display = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             return;
@@ -102,6 +103,10 @@ class Child {
         }
         env.push_back("XDG_DATA_HOME=" + (home / "data").string());
         env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+        if (!display.empty()) {
+            env.push_back("DISPLAY=" + display);
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        }
         std::vector<char*> envp;
         for (auto& e : env) {
             envp.push_back(e.data());
@@ -231,6 +236,89 @@ TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceWritesItsScreenAndEndsClea
     std::smatch match;
     ASSERT_TRUE(std::regex_match(lines[1], match, form)) << lines[1];
     EXPECT_EQ(match[1], ORVBuildSettings::compiled().catalogHost);
+}
+
+// An X server of its own (Xvfb), ended when the test ends.
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                         "0",    "1280x1400x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The display's number arrives on the pipe's write end, which the server keeps open.
+        posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1] + 100);
+        args[2] = std::to_string(fds[1] + 100);
+        argv[2] = args[2].data();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        pollfd pfd{fds[0], POLLIN, 0};
+        char buffer[32] = {};
+        if (pid_ > 0 && ::poll(&pfd, 1, 30000) > 0 && ::read(fds[0], buffer, sizeof(buffer) - 1) > 0) {
+            display_ = ":" + std::string(buffer).substr(0, std::string(buffer).find('\n'));
+        }
+        ::close(fds[0]);
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What xwininfo tells of the window named Orvalo on the display, or nothing while there is none.
+std::string windowInfo(const std::string& display) {
+    const std::string command = "DISPLAY=" + display + " xwininfo -name Orvalo 2>/dev/null";
+    std::string info;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+            info += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return info;
+}
+
+TEST(OrvaloWindowTest, OpensItsWindowOnAnXDisplayAndEndsWithZeroOnSIGTERM) {
+    XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    testsupport::TempDir home;
+    Child child(home.path(), server.display());
+    ASSERT_TRUE(child.started()) << std::strerror(errno);
+    std::string info;
+    for (int i = 0; i < 300 && info.find("Width") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        info = windowInfo(server.display());
+    }
+    EXPECT_NE(info.find("Width: 640\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 1136\n"), std::string::npos) << info;
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const auto ended = child.wait(30s);
+    ASSERT_TRUE(ended.has_value()) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*ended)) << "ended by signal " << (WIFSIGNALED(*ended) ? WTERMSIG(*ended) : 0);
+    EXPECT_EQ(WEXITSTATUS(*ended), 0);
+    EXPECT_EQ(child.output.find("No display"), std::string::npos) << child.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrvaloProcessTest, ::testing::Values(SIGINT, SIGTERM),
