@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -308,6 +308,9 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
                       pointForWindowPixel(event.motion.x, event.motion.y));
         }
         break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && touch_) {
             SDL_CaptureMouse(SDL_FALSE);
@@ -317,6 +320,30 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
         break;
     default:
         break;
+    }
+}
+
+void DesktopShell::handleKey(const SDL_Event& event) {
+    // The media keys, while the window has the focus, are the headset's commands.
+    EventSubtype command = EventSubtype::none;
+    switch (event.key.keysym.scancode) {
+    case SDL_SCANCODE_AUDIOPLAY:
+        command = EventSubtype::remoteControlTogglePlayPause;
+        break;
+    case SDL_SCANCODE_AUDIONEXT:
+        command = EventSubtype::remoteControlNextTrack;
+        break;
+    case SDL_SCANCODE_AUDIOPREV:
+        command = EventSubtype::remoteControlPreviousTrack;
+        break;
+    case SDL_SCANCODE_AUDIOSTOP:
+        command = EventSubtype::remoteControlStop;
+        break;
+    default:
+        return;
+    }
+    if (event.key.repeat == 0) {
+        Application::sharedApplication().sendRemoteControlEvent(command);
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The desktop's window server in place of the phone's: one SDL window, "Orvalo", that shows the
-// key window, turns the mouse into one finger and the window's focus, minimising and closing into
-// the application's life-cycle events. While installed it is the main run loop's source: the loop
-// waits for SDL's events until its next timer (on its own wake-up where the video driver cannot
-// wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws a frame
-// when something drawn has changed, and every 1/60 s while something moves; it draws nothing
+// key window, turns the mouse into one finger, the media keys into remote-control commands and the
+// window's focus, minimising and closing into the application's life-cycle events. While installed it is the
+// main run loop's source: the loop waits for SDL's events until its next timer (on its own wake-up where the
+// video driver cannot wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws
+// a frame when something drawn has changed, and every 1/60 s while something moves; it draws nothing
 // otherwise. Frames are drawn with cairo at the screen's scale into a buffer of 320 x 568 points,
 // uploaded to a streaming texture and scaled by SDL's renderer to the window. Main thread only,
 // but wake(), which the run loop calls from any thread.
@@ -86,6 +86,7 @@ class DesktopShell : public core::RunLoopSource {
 
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
     void sendTouch(int phase, Point point);
     void cancelTouch();
     void requestClose();

@@ -160,6 +160,30 @@ TEST_F(DesktopShellTest, ClosingResignsEntersTheBackgroundAndStopsTheLoop) {
     EXPECT_EQ(ui::Application::sharedApplication().applicationState(), ui::ApplicationState::background);
 }
 
+// The application delegate's part: remote-control events that reach the end of the chain.
+struct RemoteLog : ui::ApplicationDelegate, ui::Responder {
+    void remoteControlReceivedWithEvent(const ui::Event& event) override {
+        subtypes.push_back(static_cast<int>(event.subtype()));
+    }
+    std::vector<int> subtypes;
+};
+
+TEST_F(DesktopShellTest, MediaKeysAreRemoteControlCommands) {
+    auto delegate = std::make_shared<RemoteLog>();
+    auto& application = ui::Application::sharedApplication();
+    application.launch(delegate);
+    application.beginReceivingRemoteControlEvents();
+    for (SDL_Scancode key : {SDL_SCANCODE_AUDIOPLAY, SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_AUDIOPREV,
+                             SDL_SCANCODE_AUDIOSTOP, SDL_SCANCODE_A}) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = key;
+        SDL_PushEvent(&event);
+    }
+    shell->runTurn();
+    EXPECT_EQ(delegate->subtypes, (std::vector<int>{103, 104, 105, 102}));
+}
+
 TEST_F(DesktopShellTest, ASettledScreenDrawsNothing) {
     const auto frames = shell->framesDrawn();
     for (int i = 0; i < 10; ++i) {
