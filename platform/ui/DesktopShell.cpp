@@ -221,7 +221,7 @@ core::Duration DesktopShell::turnEnded() {
         return core::Duration(kFrameInterval - sinceLast);
     }
     drawFrame();
-    return moving_ ? core::Duration(kFrameInterval) : core::Duration(std::numeric_limits<double>::max());
+    return moving_ ? core::Duration(kFrameInterval) : writeSettledScreen();
 }
 
 void DesktopShell::drawFrame() {

@@ -2,6 +2,7 @@
 // on the manual clock, a turn at a time.
 
 #include "ui/DesktopShell.h"
+#include "support/TempDir.h"
 #include "support/UITestFixture.h"
 #include "ui/ApplicationDelegate.h"
 #include "ui/Display.h"
@@ -222,6 +223,35 @@ TEST_F(DesktopShellTest, AnAnimationDrawsAtMostSixtyFramesASecondAndEndsWhereItS
     auto frame = shell->lastFrame();
     EXPECT_EQ(frame->pixelAt(2 * 230, 60), (ui::Image::Pixel{0, 0, 255, 255}));
     EXPECT_EQ(frame->pixelAt(2 * 30, 60).blue, 0);
+}
+
+TEST_F(DesktopShellTest, TheSettledScreenIsWrittenAfterAChangeAtMostOnceASecond) {
+    testsupport::TempDir folder;
+    const auto file = folder.path() / "screen.png";
+    shell->setSettledScreenFile(file);
+    advance(1);
+    log->setBackgroundColor(ui::Color::redColor());
+    settle();
+    ASSERT_EQ(shell->settledScreensWritten(), 1u);
+    auto written = ui::Image::imageWithContentsOfFile(file);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pixelAt(320, 600), (ui::Image::Pixel{255, 0, 0, 255}));
+
+    // A change half a second later is written once the second is up, not before.
+    advance(0.5);
+    log->setBackgroundColor(ui::Color::blueColor());
+    const core::Duration wait = shell->runTurn();
+    shell->runTurn();
+    EXPECT_EQ(shell->settledScreensWritten(), 1u);
+    EXPECT_LE(wait.count(), 0.5 + 1e-9);
+    advance(0.5);
+    shell->runTurn();
+    EXPECT_EQ(shell->settledScreensWritten(), 2u);
+    EXPECT_EQ(ui::Image::imageWithContentsOfFile(file)->pixelAt(320, 600),
+              (ui::Image::Pixel{0, 0, 255, 255}));
+    advance(5);
+    shell->runTurn();
+    EXPECT_EQ(shell->settledScreensWritten(), 2u) << "nothing changed since";
 }
 
 TEST_F(DesktopShellTest, APostFromAnotherThreadWakesTheWait) {
