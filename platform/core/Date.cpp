@@ -80,43 +80,33 @@ void Date::setNowForTesting(std::optional<Date> date) {
 std::optional<Date> parseTimestamp(std::string_view text) {
     Cursor c(text);
     const auto year = c.digits(4, 4);
-    if (!year || !c.literal('-'))
-        return std::nullopt;
+    if (!year || !c.literal('-')) return std::nullopt;
     const auto month = c.digits(1, 2);
-    if (!month || !c.literal('-'))
-        return std::nullopt;
+    if (!month || !c.literal('-')) return std::nullopt;
     const auto day = c.digits(1, 2);
-    if (!day || !c.literal('T'))
-        return std::nullopt;
+    if (!day || !c.literal('T')) return std::nullopt;
     const auto hour = c.digits(2, 2);
-    if (!hour || !c.literal(':'))
-        return std::nullopt;
+    if (!hour || !c.literal(':')) return std::nullopt;
     const auto minute = c.digits(2, 2);
-    if (!minute || !c.literal(':'))
-        return std::nullopt;
+    if (!minute || !c.literal(':')) return std::nullopt;
     const auto second = c.digits(2, 2);
-    if (!second)
-        return std::nullopt;
+    if (!second) return std::nullopt;
 
     int offsetSeconds = 0;
     const auto sign = c.next();
-    if (!sign)
-        return std::nullopt;
+    if (!sign) return std::nullopt;
     if (*sign == 'Z') {
         offsetSeconds = 0;
     } else if (*sign == '+' || *sign == '-') {
         const auto oh = c.digits(2, 2);
-        if (!oh || !c.literal(':'))
-            return std::nullopt;
+        if (!oh || !c.literal(':')) return std::nullopt;
         const auto om = c.digits(2, 2);
-        if (!om || *oh > 23 || *om > 59)
-            return std::nullopt;
+        if (!om || *oh > 23 || *om > 59) return std::nullopt;
         offsetSeconds = (*oh * 3600 + *om * 60) * (*sign == '-' ? -1 : 1);
     } else {
         return std::nullopt;
     }
-    if (!c.atEnd())
-        return std::nullopt;
+    if (!c.atEnd()) return std::nullopt;
 
     if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 ||
         *minute > 59 || *second > 59) {
