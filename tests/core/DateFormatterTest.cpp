@@ -63,6 +63,15 @@ TEST_F(DateFormatterTest, AKeptFormatterFollowsAChangeOfLocaleOrZone) {
     EXPECT_EQ(formatter.stringFromDate(kEvening), "Nov 5");
 }
 
+TEST_F(DateFormatterTest, AnUnknownZoneFallsBackToTheSystemsZone) {
+    const auto formatter = core::DateFormatter::withDateFormat("yyyy-MM-dd HH:mm");
+    core::Platform::setTimeZoneName("");
+    const std::string system = formatter.stringFromDate(kEvening);
+    core::Platform::setTimeZoneName("Nowhere/Atlantis");
+    EXPECT_EQ(formatter.stringFromDate(kEvening), system);
+    EXPECT_FALSE(system.empty());
+}
+
 TEST_F(DateFormatterTest, APatternAndAStyleTakeEachOthersPlace) {
     core::DateFormatter formatter;
     EXPECT_EQ(formatter.stringFromDate(kEvening), ""); // nothing to format by
