@@ -107,7 +107,8 @@ void GraphicsContext::drawNineParts(const Image& image, const Rect& rect, double
     const EdgeInsets& caps = image.capInsets();
     const auto columns =
         ninePartSpans(image.pixelWidth(), image.scale(), caps.left, caps.right, rect.x(), rect.width());
-    const auto rows = ninePartSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, rect.y(), rect.height());
+    const auto rows =
+        ninePartSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, rect.y(), rect.height());
     for (const Span& row : rows) {
         for (const Span& column : columns) {
             if (row.sourceLength == 0 || column.sourceLength == 0 || row.targetLength <= 0 ||
