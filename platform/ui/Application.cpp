@@ -6,6 +6,7 @@
 #include "core/SignalWatcher.h"
 #include "core/Timer.h"
 #include "ui/ApplicationDelegate.h"
+#include "ui/Display.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
@@ -211,6 +212,12 @@ void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) 
     fading_ = animation == StatusBarAnimation::fade;
     fadeFrom_ = drawn;
     fadeStart_ = nowSeconds();
+    Display::setNeedsDisplay();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style) {
+    statusBarStyle_ = style;
+    Display::setNeedsDisplay();
 }
 
 double Application::statusBarAlpha() const {

@@ -122,7 +122,7 @@ class Application : public Responder {
     // 1 while shown, 0 while hidden, in between during a fade.
     double statusBarAlpha() const;
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    void setStatusBarStyle(StatusBarStyle style);
     // (0, 0, 320, 20) while shown; a zero rectangle while hidden.
     Rect statusBarFrame() const;
 

@@ -1,11 +1,17 @@
 #include "ui/DesktopShell.h"
 
+#include "core/Date.h"
+#include "core/DateFormatter.h"
 #include "core/RunLoop.h"
+#include "core/Timer.h"
 #include "ui/Application.h"
 #include "ui/BitmapContext.h"
 #include "ui/Display.h"
+#include "ui/Font.h"
+#include "ui/GraphicsContext.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
+#include "ui/TextLayout.h"
 #include "ui/Touch.h"
 #include "ui/Window.h"
 
@@ -124,11 +130,15 @@ std::shared_ptr<DesktopShell> DesktopShell::open(const Options& options, std::st
     // Cairo's pixels carry premultiplied alpha: the frame is copied as it is.
     SDL_SetTextureBlendMode(shell->texture_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(shell->renderer_, 0, 0, 0, 255);
+    shell->scheduleMinuteTimer();
     shellOpen = true;
     return shell;
 }
 
 DesktopShell::~DesktopShell() {
+    if (minuteTimer_) {
+        minuteTimer_->invalidate();
+    }
     auto& loop = core::RunLoop::main();
     if (loop.source() == this) {
         loop.setSource(nullptr);
@@ -241,6 +251,7 @@ void DesktopShell::drawFrame() {
         window->layoutIfNeeded();
         window->renderInContext(frame_->context());
     }
+    drawStatusBar(frame_->context());
     drawnGeneration_ = Display::generation();
     moving_ = Display::takeNextFrameRequest();
     lastFrameAt_ = nowSeconds();
@@ -258,6 +269,42 @@ void DesktopShell::drawFrame() {
             frameObserver_(*image);
         }
     }
+}
+
+// The status bar over the window's top strip: the local time in the user's short form, centred,
+// dark for the default style and white over light content, fading with the bar.
+void DesktopShell::drawStatusBar(GraphicsContext& ctx) {
+    Application& application = Application::sharedApplication();
+    const double alpha = application.statusBarAlpha();
+    if (alpha > 0 && alpha < 1) {
+        Display::requestNextFrame();
+    }
+    if (alpha <= 0) {
+        return;
+    }
+    const std::string time = core::DateFormatter::withDateStyle(core::DateFormatterStyle::none,
+                                                                core::DateFormatterStyle::shortStyle)
+                                 .stringFromDate(core::Date::now());
+    TextLayout::Options options;
+    options.width = kScreenWidth;
+    options.alignment = TextAlignment::center;
+    options.numberOfLines = 1;
+    TextLayout text(time, Font::boldSystemFontOfSize(12), options);
+    const Color colour = application.statusBarStyle() == StatusBarStyle::lightContent
+                             ? Color::white(1, alpha)
+                             : Color::white(0, alpha);
+    text.draw(ctx, {0, std::round((Application::kStatusBarHeight - text.size().height) / 2)}, colour);
+}
+
+void DesktopShell::scheduleMinuteTimer() {
+    // Fires at the start of the next minute of the wall clock, then again every minute.
+    const double now = core::Date::now().secondsSince1970;
+    const double untilNextMinute = 60.0 - std::fmod(now, 60.0);
+    minuteTimer_ = core::Timer::scheduledTimer(core::Duration(untilNextMinute), core::Repeats::once,
+                                               [this](core::Timer&) {
+                                                   Display::setNeedsDisplay();
+                                                   scheduleMinuteTimer();
+                                               });
 }
 
 core::Duration DesktopShell::writeSettledScreen() {

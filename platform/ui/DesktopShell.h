@@ -7,8 +7,10 @@
 // video driver cannot wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws
 // a frame when something drawn has changed, and every 1/60 s while something moves; it draws nothing
 // otherwise. Frames are drawn with cairo at the screen's scale into a buffer of 320 x 568 points,
-// uploaded to a streaming texture and scaled by SDL's renderer to the window. Main thread only,
-// but wake(), which the run loop calls from any thread.
+// uploaded to a streaming texture and scaled by SDL's renderer to the window. Over the window's top
+// 20 points the shell draws the status bar: the local time, redrawn at every new minute, following
+// the application's status bar style, hiding and fade. Main thread only, but wake(), which the
+// run loop calls from any thread.
 
 #include "core/RunLoop.h"
 #include "ui/Geometry.h"
@@ -24,9 +26,14 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace core {
+class Timer;
+}
+
 namespace ui {
 
 class BitmapContext;
+class GraphicsContext;
 class Image;
 class Touch;
 
@@ -91,6 +98,8 @@ class DesktopShell : public core::RunLoopSource {
     void cancelTouch();
     void requestClose();
     void drawFrame();
+    void drawStatusBar(GraphicsContext& ctx);
+    void scheduleMinuteTimer();
     core::Duration writeSettledScreen();
 
     std::string driver_;
@@ -103,7 +112,8 @@ class DesktopShell : public core::RunLoopSource {
     int frameHeight_ = 0;
     double scale_ = 1;
 
-    std::shared_ptr<Touch> touch_; // the finger while the left button is down
+    std::shared_ptr<Touch> touch_;             // the finger while the left button is down
+    std::shared_ptr<core::Timer> minuteTimer_; // redraws the status bar's time each new minute
 
     std::uint64_t framesDrawn_ = 0;
     std::uint64_t drawnGeneration_ = 0;

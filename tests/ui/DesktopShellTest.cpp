@@ -2,6 +2,8 @@
 // on the manual clock, a turn at a time.
 
 #include "ui/DesktopShell.h"
+#include "core/Date.h"
+#include "core/Platform.h"
 #include "support/TempDir.h"
 #include "support/UITestFixture.h"
 #include "ui/ApplicationDelegate.h"
@@ -14,6 +16,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,6 +255,77 @@ TEST_F(DesktopShellTest, TheSettledScreenIsWrittenAfterAChangeAtMostOnceASecond)
     advance(5);
     shell->runTurn();
     EXPECT_EQ(shell->settledScreensWritten(), 2u) << "nothing changed since";
+}
+
+// How many pixels of the status bar's strip (the top 40 pixel rows at scale 2) are near the colour.
+int stripPixelsNear(const ui::Image& frame, int level) {
+    int count = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < frame.pixelWidth(); ++x) {
+            if (std::abs(frame.pixelAt(x, y).red - level) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(DesktopShellTest, TheStatusBarShowsTheTimeInItsStyleAndHidesWithTheBar) {
+    core::Platform::setLocaleIdentifier("en_US");
+    core::Platform::setTimeZoneName("UTC");
+    core::Date::setNowForTesting(core::Date{1384000440}); // 12:34 UTC
+    auto& application = ui::Application::sharedApplication();
+    log->setBackgroundColor(ui::Color::white(0.5));
+
+    const auto drawn = [&] {
+        advance(1);
+        shell->runTurn();
+        return shell->lastFrame();
+    };
+    application.setStatusBarStyle(ui::StatusBarStyle::defaultStyle);
+    auto frame = drawn();
+    const int dark = stripPixelsNear(*frame, 0);
+    EXPECT_GT(dark, 50) << "the time's dark pixels";
+    EXPECT_EQ(stripPixelsNear(*frame, 255), 0);
+    // Centred: as many inked columns left of the middle as right of it, roughly.
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (frame->pixelAt(x, y).red < 40) {
+                (x < 320 ? left : right)++;
+            }
+        }
+    }
+    EXPECT_NEAR(left, right, (left + right) / 4);
+
+    application.setStatusBarStyle(ui::StatusBarStyle::lightContent);
+    frame = drawn();
+    EXPECT_GT(stripPixelsNear(*frame, 255), 50) << "white over light content";
+    EXPECT_EQ(stripPixelsNear(*frame, 0), 0);
+
+    application.setStatusBarHidden(true, ui::StatusBarAnimation::none);
+    frame = drawn();
+    EXPECT_EQ(stripPixelsNear(*frame, 255), 0);
+    EXPECT_EQ(stripPixelsNear(*frame, 0), 0);
+    core::Date::setNowForTesting(std::nullopt);
+}
+
+TEST_F(DesktopShellTest, TheStatusBarIsDrawnAgainAtTheNextMinute) {
+    core::Date::setNowForTesting(core::Date{1384000440 + 30});
+    std::string error;
+    shell.reset();
+    shell = ui::DesktopShell::open({"offscreen"}, error);
+    ASSERT_TRUE(shell);
+    settle();
+    const auto frames = shell->framesDrawn();
+    advance(29);
+    shell->runTurn();
+    EXPECT_EQ(shell->framesDrawn(), frames);
+    advance(1);
+    shell->runTurn();
+    EXPECT_EQ(shell->framesDrawn(), frames + 1);
+    core::Date::setNowForTesting(std::nullopt);
 }
 
 TEST_F(DesktopShellTest, APostFromAnotherThreadWakesTheWait) {
