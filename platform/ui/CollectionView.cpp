@@ -9,7 +9,8 @@ namespace ui {
 int CollectionViewDataSource::numberOfSectionsInCollectionView(CollectionView&) { return 1; }
 
 std::shared_ptr<CollectionReusableView>
-CollectionViewDataSource::viewForSupplementaryElementOfKind(CollectionView&, const std::string&, const IndexPath&) {
+CollectionViewDataSource::viewForSupplementaryElementOfKind(CollectionView&, const std::string&,
+                                                            const IndexPath&) {
     return nullptr;
 }
 
@@ -62,12 +63,12 @@ void CollectionView::registerClass(CellFactory factory, const std::string& ident
 }
 
 void CollectionView::registerClassForSupplementaryViewOfKind(ViewFactory factory, std::string_view kind,
-                                                              const std::string& identifier) {
+                                                             const std::string& identifier) {
     viewFactories_[poolKey(kind, identifier)] = std::move(factory);
 }
 
-std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
-                                                                                           const IndexPath&) {
+std::shared_ptr<CollectionViewCell>
+CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier, const IndexPath&) {
     const std::string key = poolKey("", identifier);
     auto& waiting = pool_[key];
     if (!waiting.empty()) {
@@ -87,8 +88,9 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
     return cell;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryViewOfKind(
-    std::string_view kind, const std::string& identifier, const IndexPath&) {
+std::shared_ptr<CollectionReusableView>
+CollectionView::dequeueReusableSupplementaryViewOfKind(std::string_view kind, const std::string& identifier,
+                                                       const IndexPath&) {
     const std::string key = poolKey(kind, identifier);
     auto& waiting = pool_[key];
     if (!waiting.empty()) {
@@ -171,7 +173,8 @@ void CollectionView::tile() {
     }
     auto keep = weak_from_this().lock();
     const Rect visible = bounds();
-    if (!layoutValid_ || (visible != laidOutBounds_ && layout_->shouldInvalidateLayoutForBoundsChange(visible))) {
+    if (!layoutValid_ ||
+        (visible != laidOutBounds_ && layout_->shouldInvalidateLayoutForBoundsChange(visible))) {
         prepareLayout();
     }
     const auto attributes = layout_->layoutAttributesForElementsInRect(visible);
@@ -264,8 +267,8 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
     return std::nullopt;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewOfKind(std::string_view kind,
-                                                                                const IndexPath& indexPath) const {
+std::shared_ptr<CollectionReusableView>
+CollectionView::supplementaryViewOfKind(std::string_view kind, const IndexPath& indexPath) const {
     auto it = shown_.find({CollectionElementCategory::supplementaryView, std::string(kind), indexPath});
     return it != shown_.end() ? it->second : nullptr;
 }

@@ -66,7 +66,8 @@ class CollectionView : public ScrollView {
     template <class Cell> void registerClass(const std::string& identifier) {
         registerClass([] { return std::make_shared<Cell>(); }, identifier);
     }
-    template <class V> void registerClassForSupplementaryViewOfKind(std::string_view kind, const std::string& identifier) {
+    template <class V>
+    void registerClassForSupplementaryViewOfKind(std::string_view kind, const std::string& identifier) {
         registerClassForSupplementaryViewOfKind([] { return std::make_shared<V>(); }, kind, identifier);
     }
 
@@ -74,9 +75,9 @@ class CollectionView : public ScrollView {
     // registered factory; nullptr for an identifier nothing was registered for.
     std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                                const IndexPath& indexPath);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(std::string_view kind,
-                                                                                   const std::string& identifier,
-                                                                                   const IndexPath& indexPath);
+    std::shared_ptr<CollectionReusableView>
+    dequeueReusableSupplementaryViewOfKind(std::string_view kind, const std::string& identifier,
+                                           const IndexPath& indexPath);
 
     // Asks the data source for its numbers again and shows the elements afresh; the selection goes.
     void reloadData();

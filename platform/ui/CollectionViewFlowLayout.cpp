@@ -59,9 +59,13 @@ void CollectionViewFlowLayout::prepareLayout() {
                              : 1;
     double y = 0;
     for (int s = 0; s < view->numberOfSections(); ++s) {
-        const std::string header(CollectionElementKindSectionHeader), footer(CollectionElementKindSectionFooter);
+        const std::string header(CollectionElementKindSectionHeader),
+            footer(CollectionElementKindSectionFooter);
         if (headerSize_.height > 0) {
-            elements_.push_back({CollectionElementCategory::supplementaryView, header, {s, 0}, {0, y, width, headerSize_.height}});
+            elements_.push_back({CollectionElementCategory::supplementaryView,
+                                 header,
+                                 {s, 0},
+                                 {0, y, width, headerSize_.height}});
             y += headerSize_.height;
         }
         y += sectionInset_.top;
@@ -75,7 +79,8 @@ void CollectionViewFlowLayout::prepareLayout() {
                 x = sectionInset_.left + (available - w) / 2;
             }
             for (int i = 0; i < inRow; ++i) {
-                elements_.push_back({CollectionElementCategory::cell, {}, {s, first + i}, {x + i * step, y, w, h}});
+                elements_.push_back(
+                    {CollectionElementCategory::cell, {}, {s, first + i}, {x + i * step, y, w, h}});
             }
             y += h;
             if (first + perRow < items) {
@@ -84,21 +89,23 @@ void CollectionViewFlowLayout::prepareLayout() {
         }
         y += sectionInset_.bottom;
         if (footerSize_.height > 0) {
-            elements_.push_back({CollectionElementCategory::supplementaryView, footer, {s, 0}, {0, y, width, footerSize_.height}});
+            elements_.push_back({CollectionElementCategory::supplementaryView,
+                                 footer,
+                                 {s, 0},
+                                 {0, y, width, footerSize_.height}});
             y += footerSize_.height;
         }
     }
     contentSize_ = {width, y};
 }
 
-std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElementsInRect(
-    const Rect& rect) const {
+std::vector<CollectionViewLayoutAttributes>
+CollectionViewFlowLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
     std::vector<CollectionViewLayoutAttributes> found;
     // Elements lie in rows from the top: the first that may meet the rectangle is found by its bottom.
-    auto it = std::lower_bound(elements_.begin(), elements_.end(), rect.minY(),
-                               [](const CollectionViewLayoutAttributes& a, double y) {
-                                   return a.frame.maxY() <= y;
-                               });
+    auto it = std::lower_bound(
+        elements_.begin(), elements_.end(), rect.minY(),
+        [](const CollectionViewLayoutAttributes& a, double y) { return a.frame.maxY() <= y; });
     for (; it != elements_.end() && it->frame.minY() < rect.maxY(); ++it) {
         if (it->frame.intersects(rect)) {
             found.push_back(*it);

@@ -33,7 +33,8 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
 
     void prepareLayout() override;
     Size collectionViewContentSize() const override { return contentSize_; }
-    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect& rect) const override;
+    std::vector<CollectionViewLayoutAttributes>
+    layoutAttributesForElementsInRect(const Rect& rect) const override;
     // True for every change, scrolling included.
     bool shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const override;
 

@@ -43,7 +43,8 @@ class CollectionViewLayout {
     // Computes the elements from the collection view's numbers; nothing by default.
     virtual void prepareLayout();
     virtual Size collectionViewContentSize() const = 0;
-    virtual std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect& rect) const = 0;
+    virtual std::vector<CollectionViewLayoutAttributes>
+    layoutAttributesForElementsInRect(const Rect& rect) const = 0;
     // False by default.
     virtual bool shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const;
     // Asks the collection view for a new layout pass.

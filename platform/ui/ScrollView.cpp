@@ -91,7 +91,8 @@ double inelastic(double shown, double low, double high) {
 
 } // namespace
 
-ScrollView::ScrollView(const Rect& frame) : View(frame), pan_(std::make_shared<ScrollPanGestureRecognizer>()) {
+ScrollView::ScrollView(const Rect& frame)
+    : View(frame), pan_(std::make_shared<ScrollPanGestureRecognizer>()) {
     setClipsToBounds(true);
     addGestureRecognizer(pan_);
 }

@@ -15,9 +15,13 @@
 namespace ui {
 
 int TableViewDataSource::numberOfSectionsInTableView(TableView&) { return 1; }
-std::optional<std::string> TableViewDataSource::titleForHeaderInSection(TableView&, int) { return std::nullopt; }
+std::optional<std::string> TableViewDataSource::titleForHeaderInSection(TableView&, int) {
+    return std::nullopt;
+}
 std::vector<std::string> TableViewDataSource::sectionIndexTitlesForTableView(TableView&) { return {}; }
-int TableViewDataSource::sectionForSectionIndexTitle(TableView&, const std::string&, int index) { return index; }
+int TableViewDataSource::sectionForSectionIndexTitle(TableView&, const std::string&, int index) {
+    return index;
+}
 bool TableViewDataSource::canEditRowAtIndexPath(TableView&, const IndexPath&) { return false; }
 void TableViewDataSource::commitEditingStyle(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
 
@@ -51,8 +55,8 @@ class TitledHeaderView : public View {
     void setTitle(const std::string& title) { label_->setText(title); }
     void layoutSubviews() override {
         const Rect b = bounds();
-        label_->setFrame({TableView::kSeparatorInset, 0, std::max(0.0, b.width() - 2 * TableView::kSeparatorInset),
-                          b.height()});
+        label_->setFrame({TableView::kSeparatorInset, 0,
+                          std::max(0.0, b.width() - 2 * TableView::kSeparatorInset), b.height()});
     }
 
   private:
@@ -70,7 +74,8 @@ class TableIndexView : public View {
     void drawRect(GraphicsContext& ctx, const Rect&) override {
         const auto& titles = table_->indexTitles_;
         const Font font = Font::boldSystemFontOfSize(11);
-        const Color color = core::Platform::isIOS7OrLater() ? Color::rgb(0, 122, 255) : Color::rgb(102, 102, 102);
+        const Color color =
+            core::Platform::isIOS7OrLater() ? Color::rgb(0, 122, 255) : Color::rgb(102, 102, 102);
         const double line = lineHeight();
         double y = top();
         for (const auto& title : titles) {
@@ -112,7 +117,8 @@ class TableIndexView : public View {
 
 TableView::TableView(const Rect& frame, TableViewStyle style)
     : ScrollView(frame), style_(style),
-      separatorColor_(core::Platform::isIOS7OrLater() ? Color::rgb(200, 199, 204) : Color::rgb(224, 224, 224)) {
+      separatorColor_(core::Platform::isIOS7OrLater() ? Color::rgb(200, 199, 204)
+                                                      : Color::rgb(224, 224, 224)) {
     setBackgroundColor(Color::whiteColor());
     setAlwaysBounceVertical(true);
 }
@@ -189,7 +195,8 @@ void TableView::rebuildGeometry() {
         Section section;
         section.top = y;
         section.title = source->titleForHeaderInSection(*this, s);
-        double header = del ? del->heightForHeaderInSection(*this, s) : TableViewDelegate::kAutomaticDimension;
+        double header =
+            del ? del->heightForHeaderInSection(*this, s) : TableViewDelegate::kAutomaticDimension;
         if (header < 0) {
             header = section.title ? kTitledHeaderHeight : 0;
         }
@@ -384,7 +391,8 @@ void TableView::showCell(const IndexPath& indexPath) {
 }
 
 void TableView::configure(TableViewCell& cell, const IndexPath& indexPath) {
-    cell.setSeparator(separatorStyle_, separatorColor_, core::Platform::isIOS7OrLater() ? kSeparatorInset : 0);
+    cell.setSeparator(separatorStyle_, separatorColor_,
+                      core::Platform::isIOS7OrLater() ? kSeparatorInset : 0);
     const bool editable = canEdit(indexPath);
     cell.setEditingStyle(editable ? TableViewCellEditingStyle::deleteStyle : TableViewCellEditingStyle::none);
     cell.setEditing(editing_, false);
@@ -457,7 +465,8 @@ void TableView::placeIndex() {
     }
     const Rect b = bounds();
     const double top = contentInset().top;
-    indexView_->setFrame({b.width() - kIndexWidth, b.minY() + top, kIndexWidth, std::max(0.0, b.height() - top)});
+    indexView_->setFrame(
+        {b.width() - kIndexWidth, b.minY() + top, kIndexWidth, std::max(0.0, b.height() - top)});
     bringSubviewToFront(indexView_.get());
 }
 
@@ -500,7 +509,8 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
     tile();
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
+                                       TableViewRowAnimation animation) {
     if (!loaded_) {
         return;
     }
@@ -592,7 +602,8 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
 
 // ---- Selection
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated) {
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
+                                       bool animated) {
     const Rect row = rectForRowAtIndexPath(indexPath);
     if (row.isEmpty() && indexPath.row != 0) {
         return;
@@ -781,7 +792,8 @@ void TableView::scrollToSectionIndex(int index) {
     if (!source || index < 0 || index >= static_cast<int>(indexTitles_.size())) {
         return;
     }
-    const int section = source->sectionForSectionIndexTitle(*this, indexTitles_[static_cast<std::size_t>(index)], index);
+    const int section =
+        source->sectionForSectionIndexTitle(*this, indexTitles_[static_cast<std::size_t>(index)], index);
     if (section < 0 || section >= numberOfSections()) {
         return;
     }

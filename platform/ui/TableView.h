@@ -152,10 +152,10 @@ class TableView : public ScrollView {
     friend class TableIndexView;
 
     struct Section {
-        double top = 0;                 // the header's top
-        double headerHeight = 0;        // 0: no header
+        double top = 0;          // the header's top
+        double headerHeight = 0; // 0: no header
         std::optional<std::string> title;
-        std::vector<double> rowStarts;  // rows' tops, then the section's end
+        std::vector<double> rowStarts; // rows' tops, then the section's end
         double end() const { return rowStarts.back(); }
         int rows() const { return static_cast<int>(rowStarts.size()) - 1; }
     };

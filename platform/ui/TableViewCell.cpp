@@ -21,7 +21,9 @@ const Color kDeleteRed = Color::rgb(255, 59, 48);
 // The accessory drawn at the right edge: a chevron (disclosure indicator) or a check mark.
 class AccessoryView : public View {
   public:
-    explicit AccessoryView(TableViewCellAccessoryType type) : type_(type) { setUserInteractionEnabled(false); }
+    explicit AccessoryView(TableViewCellAccessoryType type) : type_(type) {
+        setUserInteractionEnabled(false);
+    }
     void setType(TableViewCellAccessoryType type) { type_ = type; }
 
     void drawRect(GraphicsContext& ctx, const Rect&) override {
@@ -128,9 +130,8 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     if (style == TableViewCellStyle::subtitle) {
         textLabel_ = makeLabel(modern ? Font::systemFontOfSize(18) : Font::boldSystemFontOfSize(18),
                                Color::blackColor());
-        detailTextLabel_ =
-            makeLabel(modern ? Font::systemFontOfSize(12) : Font::systemFontOfSize(14),
-                      modern ? Color::blackColor() : Color::white(0.5));
+        detailTextLabel_ = makeLabel(modern ? Font::systemFontOfSize(12) : Font::systemFontOfSize(14),
+                                     modern ? Color::blackColor() : Color::white(0.5));
     } else {
         textLabel_ = makeLabel(modern ? Font::systemFontOfSize(18) : Font::boldSystemFontOfSize(20),
                                Color::blackColor());
@@ -365,8 +366,8 @@ void TableViewCell::orderSubviews() {
     if (backgroundView_) {
         sendSubviewToBack(backgroundView_.get());
     }
-    for (const View* view : std::initializer_list<const View*>{accessoryView_.get(), editingControl_.get(), deleteButton_.get(),
-                             separatorView_.get()}) {
+    for (const View* view : std::initializer_list<const View*>{accessoryView_.get(), editingControl_.get(),
+                                                               deleteButton_.get(), separatorView_.get()}) {
         if (view != nullptr) {
             bringSubviewToFront(view);
         }

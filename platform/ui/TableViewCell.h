@@ -25,7 +25,12 @@ class TableView;
 
 enum class TableViewCellStyle { defaultStyle = 0, value1 = 1, value2 = 2, subtitle = 3 };
 enum class TableViewCellSelectionStyle { none = 0, blue = 1, gray = 2, defaultStyle = 3 };
-enum class TableViewCellAccessoryType { none = 0, disclosureIndicator = 1, detailDisclosureButton = 2, checkmark = 3 };
+enum class TableViewCellAccessoryType {
+    none = 0,
+    disclosureIndicator = 1,
+    detailDisclosureButton = 2,
+    checkmark = 3
+};
 enum class TableViewCellEditingStyle { none = 0, deleteStyle = 1, insert = 2 };
 enum class TableViewCellSeparatorStyle { none = 0, singleLine = 1 };
 
