@@ -138,7 +138,11 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
 void TableView::setRowHeight(double height) {
     rowHeight_ = height;
     if (loaded_) {
-        reloadData();
+        rebuildGeometry();
+        for (const auto& [path, cell] : visible_) {
+            cell->setFrame(rectForRowAtIndexPath(path));
+        }
+        tile();
     }
 }
 

@@ -393,6 +393,14 @@ TEST_F(TableViewTest, EditingShowsTheDeleteControlOfEditableRowsAndItsButtonComm
     EXPECT_EQ(editable->superview(), nullptr) << "the deleted row's cell waits for reuse";
     EXPECT_EQ(table->contentSize().height, 19 * 44);
 
+    // A data source that did not drop the row gets a reload, not a table out of step with it.
+    rows->deleteOnCommit = false;
+    table->selectRowAtIndexPath(IndexPath{0, 5}, false, ui::TableViewScrollPosition::none);
+    table->deleteRowsAtIndexPaths({{0, 3}}, ui::TableViewRowAnimation::fade);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 19);
+    EXPECT_FALSE(table->indexPathForSelectedRow()) << "reloaded";
+    expectCellsShowTheirRows();
+
     table->setEditing(false, false);
     EXPECT_FALSE(below->isEditing());
     EXPECT_EQ(below->contentView()->frame().x(), 0);
