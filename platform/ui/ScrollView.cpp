@@ -197,7 +197,7 @@ void ScrollView::applyOffset(Point offset) {
         return;
     }
     auto keep = weak_from_this().lock();
-    setBounds({offset, bounds().size});
+    setBoundsOrigin(offset);
     contentOffsetDidChange();
     if (refreshControl_ != nullptr) {
         refreshControl_->scrollViewDidScroll();

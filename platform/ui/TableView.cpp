@@ -69,10 +69,13 @@ class TitledHeaderView : public View {
 // edge; a touch or a drag over a title scrolls the table to its section.
 class TableIndexView : public View {
   public:
-    explicit TableIndexView(TableView& table) : table_(&table) { setBackgroundColor(Color::clearColor()); }
+    TableIndexView() { setBackgroundColor(Color::clearColor()); }
 
     void drawRect(GraphicsContext& ctx, const Rect&) override {
-        const auto& titles = table_->indexTitles_;
+        if (table() == nullptr) {
+            return;
+        }
+        const auto& titles = table()->indexTitles_;
         const Font font = Font::boldSystemFontOfSize(11);
         const Color color =
             core::Platform::isIOS7OrLater() ? Color::rgb(0, 122, 255) : Color::rgb(102, 102, 102);
@@ -94,25 +97,25 @@ class TableIndexView : public View {
 
   private:
     static constexpr double kLine = 14;
+    TableView* table() const { return dynamic_cast<TableView*>(superview()); }
+    std::size_t count() const { return table() != nullptr ? table()->indexTitles_.size() : 0; }
     double lineHeight() const {
-        const auto n = static_cast<double>(table_->indexTitles_.size());
+        const auto n = static_cast<double>(count());
         return n > 0 ? std::min(kLine, bounds().height() / n) : kLine;
     }
     double top() const {
-        const auto n = static_cast<double>(table_->indexTitles_.size());
+        const auto n = static_cast<double>(count());
         return R((bounds().height() - n * lineHeight()) / 2);
     }
     void touched(const TouchSet& touches) {
-        const auto n = static_cast<int>(table_->indexTitles_.size());
+        const auto n = static_cast<int>(count());
         if (touches.empty() || n == 0) {
             return;
         }
         const double y = touches.front()->locationInView(this).y;
         const int index = std::clamp(static_cast<int>(std::floor((y - top()) / lineHeight())), 0, n - 1);
-        table_->scrollToSectionIndex(index);
+        table()->scrollToSectionIndex(index);
     }
-
-    TableView* table_; // the table holds the index view
 };
 
 TableView::TableView(const Rect& frame, TableViewStyle style)
@@ -183,7 +186,7 @@ void TableView::reloadData() {
         indexView_->removeFromSuperview();
         indexView_.reset();
     } else if (!indexTitles_.empty() && !indexView_) {
-        indexView_ = std::make_shared<TableIndexView>(*this);
+        indexView_ = std::make_shared<TableIndexView>();
         addSubview(indexView_);
     }
     tile();
