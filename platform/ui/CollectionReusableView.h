@@ -22,6 +22,7 @@ class CollectionReusableView : public View {
   private:
     friend class CollectionView;
     std::string reuseIdentifier_;
+    std::string poolKey_; // the kind and identifier the collection view keeps it under
 };
 
 } // namespace ui

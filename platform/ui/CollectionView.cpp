@@ -83,7 +83,8 @@ CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identi
     }
     auto cell = it->second();
     if (cell) {
-        cell->reuseIdentifier_ = key;
+        cell->reuseIdentifier_ = identifier;
+        cell->poolKey_ = key;
     }
     return cell;
 }
@@ -105,14 +106,15 @@ CollectionView::dequeueReusableSupplementaryViewOfKind(std::string_view kind, co
     }
     auto view = it->second();
     if (view) {
-        view->reuseIdentifier_ = key;
+        view->reuseIdentifier_ = identifier;
+        view->poolKey_ = key;
     }
     return view;
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& view) {
     view->removeFromSuperview();
-    pool_[view->reuseIdentifier_].push_back(view);
+    pool_[view->poolKey_].push_back(view);
 }
 
 // ---- Data and layout

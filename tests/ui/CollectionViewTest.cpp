@@ -144,6 +144,7 @@ TEST_F(CollectionViewTest, ViewsExistOnlyForVisibleItemsAndComeBackFromThePool) 
     }
     EXPECT_LE(items->made, 8) << "four rows at most, the rest reused";
     EXPECT_GT(std::static_pointer_cast<TileCell>(grid->visibleCells().front())->reused, 0);
+    EXPECT_EQ(grid->visibleCells().front()->reuseIdentifier(), "AnWhat");
     grid->setContentOffset(grid->maximumContentOffset());
     EXPECT_TRUE(grid->supplementaryViewOfKind(ui::CollectionElementKindSectionFooter, {0, 0}))
         << "the footer shows at the end";

@@ -505,8 +505,14 @@ TEST_F(TableViewTest, TheSectionIndexScrollsToTheTouchedTitlesSection) {
         testsupport::inkBounds(*image, {255, 255, 255, 255}, 60, testsupport::PixelBox{610, 0, 640, 1136});
     ASSERT_TRUE(ink);
     EXPECT_GE(ink->x0, 610);
-    const auto blue = image->pixelAt(static_cast<int>(ink->midX()), static_cast<int>(ink->midY()));
-    (void)blue;
+    bool tinted = false; // the titles are drawn in the platform's blue
+    for (int py = ink->y0; py < ink->y1 && !tinted; ++py) {
+        for (int px = ink->x0; px < ink->x1 && !tinted; ++px) {
+            const auto p = image->pixelAt(px, py);
+            tinted = p.blue > 200 && p.red < 80;
+        }
+    }
+    EXPECT_TRUE(tinted);
     EXPECT_TRUE(testsupport::isNear(image->pixelAt(200, 2), {247, 247, 247, 255}, 2))
         << "the pinned header strip";
 }
