@@ -418,7 +418,6 @@ void TableView::tileHeaders(const Rect& visible) {
     const double pinned = visible.minY() + contentInset().top;
     std::set<int> shown;
     auto del = delegate();
-    auto source = dataSource();
     for (int s = 0; s < numberOfSections(); ++s) {
         const Section& section = sections_[static_cast<std::size_t>(s)];
         if (section.headerHeight <= 0 || section.end() <= visible.minY() || section.top >= visible.maxY()) {
@@ -463,7 +462,6 @@ void TableView::tileHeaders(const Rect& visible) {
             ++it;
         }
     }
-    (void)source;
 }
 
 void TableView::placeIndex() {

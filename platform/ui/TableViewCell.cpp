@@ -238,10 +238,9 @@ void TableViewCell::updateSelectionLook(bool animated) {
         return;
     }
     std::weak_ptr<View> weakView = selectedBackgroundView_;
-    std::weak_ptr<View> weakCell = weak_from_this();
     animateWithDuration(
         kDeselectFadeDuration, [weakView] { weakView.lock()->setAlpha(0); },
-        [weakView, weakCell](bool finished) {
+        [weakView](bool finished) {
             auto view = weakView.lock();
             if (!finished || !view) {
                 return;
@@ -261,20 +260,7 @@ void TableViewCell::setEditing(bool editing, bool animated) {
     }
     const bool showsControl = editing && editingStyle_ == TableViewCellEditingStyle::deleteStyle;
     if (showsControl && !editingControl_) {
-        auto control = std::make_shared<DeleteControl>();
-        std::weak_ptr<View> weak = weak_from_this();
-        control->addAction(
-            [weak](Control&) {
-                if (auto self = std::static_pointer_cast<TableViewCell>(weak.lock())) {
-                    self->showDeleteConfirmation(!self->showingDeleteConfirmation());
-                }
-            },
-            ControlEvents::touchUpInside);
-        control->setFrame({0, 0, kEditingIndent, bounds().height()});
-        control->setAlpha(animated ? 0 : 1);
-        editingControl_ = control;
-        addSubview(control);
-        orderSubviews();
+        addEditingControl(animated);
     }
     auto change = [this, showsControl] {
         if (editingControl_) {
@@ -298,6 +284,42 @@ void TableViewCell::setEditing(bool editing, bool animated) {
         change();
         done(true);
     }
+}
+
+void TableViewCell::addEditingControl(bool animated) {
+    auto control = std::make_shared<DeleteControl>();
+    std::weak_ptr<View> weak = weak_from_this();
+    control->addAction(
+        [weak](Control&) {
+            if (auto self = std::static_pointer_cast<TableViewCell>(weak.lock())) {
+                self->showDeleteConfirmation(!self->showingDeleteConfirmation());
+            }
+        },
+        ControlEvents::touchUpInside);
+    control->setFrame({0, 0, kEditingIndent, bounds().height()});
+    control->setAlpha(animated ? 0 : 1);
+    editingControl_ = control;
+    addSubview(control);
+    orderSubviews();
+}
+
+void TableViewCell::setEditingStyle(TableViewCellEditingStyle style) {
+    if (style == editingStyle_) {
+        return;
+    }
+    editingStyle_ = style;
+    if (!editing_) {
+        return;
+    }
+    const bool showsControl = style == TableViewCellEditingStyle::deleteStyle;
+    if (showsControl && !editingControl_) {
+        addEditingControl(false);
+    } else if (!showsControl && editingControl_) {
+        showDeleteConfirmation(false);
+        editingControl_->removeFromSuperview();
+        editingControl_.reset();
+    }
+    layoutSubviews();
 }
 
 void TableViewCell::showDeleteConfirmation(bool shown) {

@@ -96,7 +96,9 @@ class TableViewCell : public View {
 
     TableView* tableView() const;
     void setSeparator(TableViewCellSeparatorStyle style, const Color& color, double leftInset);
-    void setEditingStyle(TableViewCellEditingStyle style) { editingStyle_ = style; }
+    // A cell that is editing shows or drops its control at once.
+    void setEditingStyle(TableViewCellEditingStyle style);
+    void addEditingControl(bool animated);
     void showDeleteConfirmation(bool shown);
     void deleteButtonTapped();
     void layoutLabels(const Rect& content);

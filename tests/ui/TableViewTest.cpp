@@ -365,6 +365,14 @@ TEST_F(TableViewTest, EditingShowsTheDeleteControlOfEditableRowsAndItsButtonComm
     advance(0.2);
     EXPECT_EQ(editable->contentView()->frame().x(), TableViewCell::kEditingIndent);
     EXPECT_EQ(fixed->contentView()->frame().x(), 0) << "a row that cannot be edited is not indented";
+    table->setContentOffset({0, 600});
+    table->setContentOffset({0, 0});
+    auto reused = table->cellForRowAtIndexPath({0, 0});
+    EXPECT_NE(reused, fixed) << "row 0 comes back in a cell of an editable row";
+    EXPECT_EQ(reused->contentView()->frame().x(), 0) << "and shows it as not editable";
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->contentView()->frame().x(),
+              TableViewCell::kEditingIndent);
+    editable = table->cellForRowAtIndexPath({0, 1});
 
     auto image = render();
     save(*image, "table-editing.png");
