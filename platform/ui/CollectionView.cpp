@@ -122,6 +122,7 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& view
 void CollectionView::reloadData() {
     auto keep = weak_from_this().lock();
     loaded_ = true;
+    ++generation_;
     for (const auto& [key, view] : std::map(shown_)) {
         enqueue(view);
     }
@@ -208,7 +209,11 @@ void CollectionView::tile() {
             it->second->setFrame(a.frame);
             continue;
         }
+        const unsigned generation = generation_;
         auto view = viewFor(a);
+        if (generation != generation_) {
+            return; // the data source reloaded while it was asked: the reload has shown the elements
+        }
         if (!view || view->superview() == this) {
             continue;
         }

@@ -131,6 +131,7 @@ class CollectionView : public ScrollView {
     std::map<Key, std::shared_ptr<CollectionReusableView>> shown_;
     std::vector<int> items_;
     bool loaded_ = false;
+    unsigned generation_ = 0; // counts reloads (a data source may reload while it is asked)
     bool layoutValid_ = false;
     Rect laidOutBounds_;
     std::optional<IndexPath> selected_;

@@ -166,6 +166,7 @@ void TableView::setSeparatorColor(const Color& color) {
 void TableView::reloadData() {
     auto keep = weak_from_this().lock();
     loaded_ = true;
+    ++generation_;
     for (auto& [path, cell] : std::map(visible_)) {
         enqueue(cell);
     }
@@ -372,7 +373,11 @@ void TableView::tile() {
             ++it;
         }
     }
+    const unsigned generation = generation_;
     for (const auto& path : wanted) {
+        if (generation != generation_) {
+            return; // a reload from the data source has shown the rows afresh
+        }
         if (visible_.count(path) == 0) {
             showCell(path);
         }
@@ -386,9 +391,10 @@ void TableView::showCell(const IndexPath& indexPath) {
     if (!source) {
         return;
     }
+    const unsigned generation = generation_;
     auto cell = source->cellForRowAtIndexPath(*this, indexPath);
-    if (!cell || cell->superview() == this) {
-        return; // no cell, or one the table shows already
+    if (!cell || cell->superview() == this || generation != generation_ || visible_.count(indexPath) != 0) {
+        return; // no cell, one the table shows already, or the data source reloaded meanwhile
     }
     visible_[indexPath] = cell;
     cell->setFrame(rectForRowAtIndexPath(indexPath));

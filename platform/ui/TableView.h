@@ -182,6 +182,7 @@ class TableView : public ScrollView {
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::singleLine;
     Color separatorColor_;
     bool loaded_ = false;
+    unsigned generation_ = 0; // counts reloads (a data source may reload while it is asked)
     bool editing_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +151,27 @@ TEST_F(CollectionViewTest, ViewsExistOnlyForVisibleItemsAndComeBackFromThePool) 
     EXPECT_TRUE(grid->supplementaryViewOfKind(ui::CollectionElementKindSectionFooter, {0, 0}))
         << "the footer shows at the end";
     EXPECT_EQ(grid->dequeueReusableCellWithReuseIdentifier("Unknown", {0, 0}), nullptr);
+}
+
+TEST_F(CollectionViewTest, AReloadFromInsideTheDataSourceLeavesOneViewPerItem) {
+    struct Reloader : Items {
+        bool reload = true;
+        std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view,
+                                                                       const IndexPath& p) override {
+            if (std::exchange(reload, false)) {
+                view.reloadData();
+            }
+            return Items::cellForItemAtIndexPath(view, p);
+        }
+    };
+    auto reloader = std::make_shared<Reloader>();
+    grid->setDataSource(reloader);
+    grid->reloadData();
+    const auto cells = std::count_if(grid->subviews().begin(), grid->subviews().end(), [](const auto& v) {
+        return dynamic_cast<TileCell*>(v.get()) != nullptr;
+    });
+    EXPECT_EQ(cells, 6);
+    EXPECT_EQ(grid->visibleCells().size(), 6u);
 }
 
 TEST_F(CollectionViewTest, ATouchHighlightsATapSelectsAndADragTakesTheHighlightOff) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -250,6 +251,25 @@ TEST_F(TableViewTest, CellsAreReusedPerIdentifierAndReloadsAskAgain) {
     table->reloadData();
     EXPECT_EQ(rows->asked, before + 1 + static_cast<int>(table->visibleCells().size()));
     expectCellsShowTheirRows();
+}
+
+TEST_F(TableViewTest, AReloadFromInsideTheDataSourceLeavesOneCellPerRow) {
+    struct Reloader : Rows {
+        bool reload = true;
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& p) override {
+            if (std::exchange(reload, false)) {
+                table.reloadData();
+            }
+            return Rows::cellForRowAtIndexPath(table, p);
+        }
+    };
+    rows = std::make_shared<Reloader>();
+    load();
+    expectCellsShowTheirRows();
+    const auto cells = std::count_if(table->subviews().begin(), table->subviews().end(), [](const auto& v) {
+        return dynamic_cast<TableViewCell*>(v.get()) != nullptr;
+    });
+    EXPECT_EQ(static_cast<std::size_t>(cells), table->visibleCells().size());
 }
 
 TEST_F(TableViewTest, HeightsSectionsAndRowsBeneathTheOtherSubviews) {
