@@ -139,6 +139,18 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
         cairo_clip(cr);
     }
     cairo_new_path(cr);
+    if (!color.isPattern()) {
+        // Solid text goes through cairo's glyph cache: the glyphs are rasterised once per font,
+        // size and scale, not filled as outlines at every drawing.
+        cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
+            cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);
+            pango_cairo_show_layout_line(cr, line);
+        }
+        cairo_restore(cr);
+        return;
+    }
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
         cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);
