@@ -11,6 +11,7 @@
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
+#include "ui/ScrollView.h"
 #include "ui/TextLayout.h"
 #include "ui/Touch.h"
 #include "ui/Window.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace ui {
 
@@ -32,6 +34,7 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr double kScreenWidth = 320;
 constexpr double kScreenHeight = 568;
+constexpr double kWheelNotch = 40; // points a wheel notch scrolls
 
 bool shellOpen = false;
 
@@ -344,10 +347,17 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            const Point point = pointForWindowPixel(event.button.x, event.button.y);
+            if (point.y < Application::sharedApplication().statusBarFrame().height()) {
+                scrollToTop();
+                break;
+            }
             SDL_CaptureMouse(SDL_TRUE);
-            sendTouch(static_cast<int>(TouchPhase::began),
-                      pointForWindowPixel(event.button.x, event.button.y));
+            sendTouch(static_cast<int>(TouchPhase::began), point);
         }
+        break;
+    case SDL_MOUSEWHEEL:
+        scrollByWheel(event);
         break;
     case SDL_MOUSEMOTION:
         if (touch_ && event.motion.which != SDL_TOUCH_MOUSEID) {
@@ -367,6 +377,75 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
         break;
     default:
         break;
+    }
+}
+
+namespace {
+
+// The deepest scroll view that can scroll, under the point of the window, or nullptr.
+ScrollView* scrollViewAt(Window& window, Point point) {
+    for (View* view = window.hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        if (auto* scrollView = dynamic_cast<ScrollView*>(view); scrollView && scrollView->isScrollEnabled()) {
+            return scrollView;
+        }
+    }
+    return nullptr;
+}
+
+// The scroll views shown in the hierarchy whose scrollsToTop is on.
+void collectScrollsToTop(View& view, std::vector<ScrollView*>& found) {
+    if (view.isHidden() || view.alpha() < 0.01) {
+        return;
+    }
+    if (auto* scrollView = dynamic_cast<ScrollView*>(&view); scrollView && scrollView->scrollsToTop()) {
+        found.push_back(scrollView);
+    }
+    for (const auto& sub : view.subviews()) {
+        collectScrollsToTop(*sub, found);
+    }
+}
+
+} // namespace
+
+void DesktopShell::scrollByWheel(const SDL_Event& event) {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (window == nullptr || touch_) {
+        return;
+    }
+    ScrollView* scrollView =
+        scrollViewAt(*window, pointForWindowPixel(event.wheel.mouseX, event.wheel.mouseY));
+    if (scrollView == nullptr) {
+        return;
+    }
+    const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    const double dy = -double(event.wheel.preciseY) * flip * kWheelNotch;
+    const double dx = double(event.wheel.preciseX) * flip * kWheelNotch;
+    // Within the content, without bouncing.
+    const EdgeInsets inset = scrollView->contentInset();
+    const Size size = scrollView->bounds().size;
+    const Size content = scrollView->contentSize();
+    const auto clamp = [](double value, double low, double high) {
+        return std::max(low, std::min(value, high));
+    };
+    const Point offset = scrollView->contentOffset();
+    const double maxY = std::max(-inset.top, content.height + inset.bottom - size.height);
+    const double maxX = std::max(-inset.left, content.width + inset.right - size.width);
+    const Point target{clamp(offset.x + dx, -inset.left, maxX), clamp(offset.y + dy, -inset.top, maxY)};
+    if (target != offset) {
+        scrollView->setContentOffset(target);
+    }
+}
+
+void DesktopShell::scrollToTop() {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (window == nullptr) {
+        return;
+    }
+    std::vector<ScrollView*> found;
+    collectScrollsToTop(*window, found);
+    if (found.size() == 1) {
+        ScrollView& scrollView = *found.front();
+        scrollView.setContentOffset({scrollView.contentOffset().x, -scrollView.contentInset().top}, true);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // The desktop's window server in place of the phone's: one SDL window, "Orvalo", that shows the
-// key window, turns the mouse into one finger, the media keys into remote-control commands and the
-// window's focus, minimising and closing into the application's life-cycle events. While installed it is the
+// key window, turns the mouse's left button into one finger, its wheel (40 points a notch) into
+// scrolling of the deepest scroll view under the pointer (clamped to the content, without bounce),
+// the media keys into remote-control commands and the window's focus, minimising and closing into
+// the application's life-cycle events. A click on the status bar scrolls to the top the one scroll
+// view on screen whose scrollsToTop is on. While installed it is the
 // main run loop's source: the loop waits for SDL's events until its next timer (on its own wake-up where the
 // video driver cannot wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws
 // a frame when something drawn has changed, and every 1/60 s while something moves; it draws nothing
@@ -94,6 +97,8 @@ class DesktopShell : public core::RunLoopSource {
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
+    void scrollByWheel(const SDL_Event& event);
+    void scrollToTop();
     void sendTouch(int phase, Point point);
     void cancelTouch();
     void requestClose();

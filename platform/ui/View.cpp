@@ -158,6 +158,13 @@ void View::setBounds(const Rect& bounds) {
     setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height()});
 }
 
+void View::setBoundsOrigin(Point origin) {
+    if (origin != boundsOrigin_) {
+        boundsOrigin_ = origin;
+        Display::setNeedsDisplay();
+    }
+}
+
 void View::setCenter(Point center) {
     setFrame(
         {center.x - frame_.width() / 2, center.y - frame_.height() / 2, frame_.width(), frame_.height()});

@@ -179,7 +179,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   protected:
     // Moves the bounds' origin (what a scroll view scrolls) and leaves the frame as it is.
-    void setBoundsOrigin(Point origin) { boundsOrigin_ = origin; }
+    void setBoundsOrigin(Point origin);
 
     // Hooks around hierarchy changes; nothing by default.
     virtual void willMoveToSuperview(View* newSuperview);

@@ -9,6 +9,7 @@
 #include "ui/ApplicationDelegate.h"
 #include "ui/Display.h"
 #include "ui/Image.h"
+#include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -141,7 +142,7 @@ TEST_F(DesktopShellTest, LosingFocusCancelsTheTouchAndResigns) {
     auto delegate = std::make_shared<LifeCycleLog>();
     ui::Application::sharedApplication().launch(delegate);
     delegate->calls.clear();
-    pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 20, 100);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
@@ -326,6 +327,65 @@ TEST_F(DesktopShellTest, TheStatusBarIsDrawnAgainAtTheNextMinute) {
     shell->runTurn();
     EXPECT_EQ(shell->framesDrawn(), frames + 1);
     core::Date::setNowForTesting(std::nullopt);
+}
+
+// The scrolling tests' view: a scroll view of 2,000 points of content over the window.
+std::shared_ptr<ui::ScrollView> addScrollView(ui::View& parent) {
+    auto scrollView = std::make_shared<ui::ScrollView>(Rect{0, 0, 320, 568});
+    scrollView->setContentSize({320, 2000});
+    parent.addSubview(scrollView);
+    return scrollView;
+}
+
+void pushWheel(float notches, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.preciseY = notches;
+    event.wheel.y = static_cast<Sint32>(notches);
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(DesktopShellTest, TheWheelScrollsTheScrollViewUnderThePointerFortyPointsANotchWithinItsContent) {
+    auto scrollView = addScrollView(*log);
+    pushWheel(-1, 320, 600);
+    shell->runTurn();
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 40}));
+    pushWheel(-0.5f, 320, 600);
+    shell->runTurn();
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 60}));
+    for (int i = 0; i < 60; ++i) {
+        pushWheel(-1, 320, 600);
+    }
+    shell->runTurn();
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 2000 - 568})) << "stops at the end";
+    for (int i = 0; i < 60; ++i) {
+        pushWheel(1, 320, 600);
+    }
+    shell->runTurn();
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 0})) << "and at the top, without bounce";
+}
+
+TEST_F(DesktopShellTest, AClickOnTheStatusBarScrollsTheOneScrollsToTopViewToTheTop) {
+    auto scrollView = addScrollView(*log);
+    scrollView->setContentOffset({0, 800});
+    pushMouse(SDL_MOUSEBUTTONDOWN, 320, 10);
+    pushMouse(SDL_MOUSEBUTTONUP, 320, 10);
+    shell->runTurn();
+    EXPECT_TRUE(log->entries.empty()) << "the status bar takes the click";
+    advance(1);
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 0}));
+
+    // With two such views on screen, neither moves.
+    auto other = addScrollView(*log);
+    scrollView->setContentOffset({0, 800});
+    pushMouse(SDL_MOUSEBUTTONDOWN, 320, 10);
+    pushMouse(SDL_MOUSEBUTTONUP, 320, 10);
+    shell->runTurn();
+    advance(1);
+    EXPECT_EQ(scrollView->contentOffset(), (Point{0, 800}));
 }
 
 TEST_F(DesktopShellTest, APostFromAnotherThreadWakesTheWait) {
