@@ -95,8 +95,6 @@ void AudioSession::watchDeviceChanges() {
         return;
     }
     std::call_once(watching_, [this] {
-        // The process's own signal handling stays as it is (the application loop's watcher).
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0) {
             SDL_AddEventWatch(&watchEvent, nullptr);
             watchingDevices_ = true;

@@ -67,7 +67,7 @@ class AudioSession {
 
     // Turns SDL's audio device added and removed events into route changes from now on. Keeps
     // SDL's audio subsystem initialised for the rest of the process, so that the devices present
-    // are not announced again as added; SDL installs no signal handlers for it. The watch is set
+    // are not announced again as added. The watch is set
     // up on the main thread (at the main loop's next turn when called elsewhere). Idempotent;
     // without an audio driver nothing is watched.
     void watchDeviceChanges();
