@@ -94,10 +94,8 @@ std::int64_t microseconds(double s) {
 
 std::string describe(int negativeErrno) { return std::generic_category().message(-negativeErrno); }
 
-void sayOff(const std::string& why) {
-    std::printf("Desktop media controls: off (%s)\n", why.c_str());
-    std::fflush(stdout);
-}
+// The one console line (on the error stream, beside the application's own output).
+void sayOff(const std::string& why) { std::fprintf(stderr, "Desktop media controls: off (%s)\n", why.c_str()); }
 
 std::uint64_t monotonicMicroseconds() {
     timespec t{};

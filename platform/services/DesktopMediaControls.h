@@ -14,7 +14,7 @@
 // jumps. The commands (Play, Pause, Stop, PlayPause, Next, Previous) go to the main queue as
 // remote-control events of the shared application; Seek and SetPosition do nothing, and OpenUri
 // is refused. Without a session bus (none in the environment, "disabled:", or a bus that goes
-// away later) it writes one console line and does nothing else.
+// away later) it writes one console line (on the error stream) and does nothing else.
 //
 // start() and stop() are called on the main thread; stopping (or destroying) joins the bus thread.
 

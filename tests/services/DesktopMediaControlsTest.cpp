@@ -526,7 +526,7 @@ TEST_F(DesktopMediaControlsTest, ASecondPlayerTakesItsInstanceName) {
 
 TEST_F(DesktopMediaControlsTest, ABusThatGoesAwaySaysSoOnceAndLeavesTheApplicationRunning) {
     publish(controls_);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     bus_.end();
     for (int i = 0; i < 500 && controls_.status() != Status::off; ++i) {
         usleep(10'000);
@@ -534,7 +534,7 @@ TEST_F(DesktopMediaControlsTest, ABusThatGoesAwaySaysSoOnceAndLeavesTheApplicati
     EXPECT_EQ(controls_.status(), Status::off);
     setInfo(trackInfo("Intro", 1)); // nothing more happens
     controls_.stop();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Desktop media controls: off (the session bus went away)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Desktop media controls: off (the session bus went away)\n");
 }
 
 // Without a session bus: off at once, with one console line and no error.
@@ -560,7 +560,7 @@ TEST(DesktopMediaControlsWithoutBusTest, StaysOffWithOneConsoleLine) {
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
         }
         setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         DesktopMediaControls controls;
         const auto begun = std::chrono::steady_clock::now();
         c.address ? controls.startForTesting(*c.address) : controls.start();
@@ -573,7 +573,7 @@ TEST(DesktopMediaControlsWithoutBusTest, StaysOffWithOneConsoleLine) {
         core::RunLoop::main().runOnce();
         controls.stop();
         EXPECT_EQ(controls.status(), Status::stopped);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         media::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
     }
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
