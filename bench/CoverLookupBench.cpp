@@ -89,9 +89,8 @@ void measure(const char* kind, const std::shared_ptr<ui::Image>& cover) {
 
     const std::filesystem::path path =
         std::filesystem::path(std::getenv("XDG_CACHE_HOME")) / "orvalo" / "mixtape-7.png";
-    const double decode = bestMilliseconds([&] {
-        auto image = ui::Image::imageWithContentsOfFile(path, 1.0, ui::ImageDecoding::immediately);
-    });
+    const double decode = bestMilliseconds(
+        [&] { auto image = ui::Image::imageWithContentsOfFile(path, 1.0, ui::ImageDecoding::immediately); });
     const auto decoded = pixelsOnly(*file);
     double encode = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -106,9 +105,10 @@ void measure(const char* kind, const std::shared_ptr<ui::Image>& cover) {
         auto image = ORVCachedImageController::cachedImageWithIdentifier("mixtape-7");
         (void)image->surface();
     });
-    std::printf("%-22s %7zu bytes  before: decode %6.2f + encode %6.2f = %6.2f ms  after: look-up and artwork "
-                "%5.2f ms (%.0fx)  first drawing decodes in %6.2f ms\n",
-                kind, size, decode, encode, decode + encode, after, (decode + encode) / after, drawnLater);
+    std::printf(
+        "%-22s %7zu bytes  before: decode %6.2f + encode %6.2f = %6.2f ms  after: look-up and artwork "
+        "%5.2f ms (%.0fx)  first drawing decodes in %6.2f ms\n",
+        kind, size, decode, encode, decode + encode, after, (decode + encode) / after, drawnLater);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // The application's audio session: its category (playback for this application), whether it is
 // active, and the two kinds of events the platform reports about audio: route changes (the output
 // device changed: SDL's audio device added and removed events, watched from the first time a
-// category is set, or a call of routeDidChange() by the desktop shell) and interruptions (begun and ended through the platform hooks that the
-// desktop shell and tests call). Both are posted as notifications on the default center on the
-// main thread. Any thread.
+// category is set, or a call of routeDidChange() by the desktop shell) and interruptions (begun
+// and ended through the platform hooks that the desktop shell and tests call). Both are posted as
+// notifications on the default center on the main thread. Any thread.
 
 #include "media/MediaError.h"
 

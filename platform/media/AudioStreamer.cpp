@@ -275,7 +275,8 @@ void AudioStreamer::setState(State state) {
     state_ = state;
     changed_.notify_all();
     // From its start until it pauses, stops or ends, the stream counts as the application's audio.
-    AudioActivity::setPlayerPlaying(this, !isState({State::initialized, State::paused, State::stopping, State::stopped}));
+    AudioActivity::setPlayerPlaying(
+        this, !isState({State::initialized, State::paused, State::stopping, State::stopped}));
     auto observers = observers_;
     for (const auto& entry : observers) {
         (*entry.second)(*this);

@@ -95,7 +95,9 @@ std::int64_t microseconds(double s) {
 std::string describe(int negativeErrno) { return std::generic_category().message(-negativeErrno); }
 
 // The one console line (on the error stream, beside the application's own output).
-void sayOff(const std::string& why) { std::fprintf(stderr, "Desktop media controls: off (%s)\n", why.c_str()); }
+void sayOff(const std::string& why) {
+    std::fprintf(stderr, "Desktop media controls: off (%s)\n", why.c_str());
+}
 
 std::uint64_t monotonicMicroseconds() {
     timespec t{};
@@ -155,7 +157,8 @@ void DesktopMediaControls::Shared::refresh() {
         if (const auto duration = seconds(*info, media::MPMediaItemPropertyPlaybackDuration)) {
             next.length = microseconds(*duration);
         }
-        elapsed = std::max(seconds(*info, media::MPNowPlayingInfoPropertyElapsedPlaybackTime).value_or(0), 0.0);
+        elapsed =
+            std::max(seconds(*info, media::MPNowPlayingInfoPropertyElapsedPlaybackTime).value_or(0), 0.0);
         next.position = microseconds(elapsed);
         const auto art = info->find(media::MPMediaItemPropertyArtwork);
         if (art != info->end()) {
@@ -205,7 +208,8 @@ struct BusSide {
 // ---- Commands
 
 void postRemoteControlEvent(ui::EventSubtype subtype) {
-    core::RunLoop::main().post([subtype] { ui::Application::sharedApplication().sendRemoteControlEvent(subtype); });
+    core::RunLoop::main().post(
+        [subtype] { ui::Application::sharedApplication().sendRemoteControlEvent(subtype); });
 }
 
 template <ui::EventSubtype subtype> int remoteControlMethod(sd_bus_message* m, void*, sd_bus_error*) {
@@ -309,7 +313,8 @@ int playerProperty(sd_bus*, const char*, const char*, const char* property, sd_b
 }
 
 // Rate and Volume may be set; they stay 1.
-int ignoredSetting(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error*) {
+int ignoredSetting(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*,
+                   sd_bus_error*) {
     double ignored = 0;
     return sd_bus_message_read(value, "d", &ignored);
 }
@@ -501,7 +506,9 @@ void waitFor(sd_bus* bus, int wakeFd) {
         std::uint64_t until = 0;
         if (sd_bus_get_timeout(bus, &until) >= 0 && until != UINT64_MAX) {
             const std::uint64_t now = monotonicMicroseconds();
-            timeout = until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60'000));
+            timeout = until <= now
+                          ? 0
+                          : static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60'000));
         }
     }
     if (poll(fds, count, timeout) > 0 && (fds[0].revents & POLLIN) != 0) {
@@ -561,8 +568,8 @@ void DesktopMediaControls::startThread(std::optional<std::string> address) {
         std::string name;
         if (side.bus != nullptr) {
             publish(side, *shared, false);
-            int r = sd_bus_add_object_vtable(side.bus, nullptr, std::string(kObjectPath).c_str(), kRootInterface,
-                                             kRootVtable, &side);
+            int r = sd_bus_add_object_vtable(side.bus, nullptr, std::string(kObjectPath).c_str(),
+                                             kRootInterface, kRootVtable, &side);
             if (r >= 0) {
                 r = sd_bus_add_object_vtable(side.bus, nullptr, std::string(kObjectPath).c_str(),
                                              kPlayerInterface, kPlayerVtable, &side);
@@ -624,12 +631,6 @@ void DesktopMediaControls::stop() {
     thread_.join();
     shared_.reset();
     status_ = Status::stopped;
-}
-
-void DesktopMediaControls::refresh() {
-    if (shared_) {
-        shared_->refresh();
-    }
 }
 
 std::string DesktopMediaControls::busName() const {

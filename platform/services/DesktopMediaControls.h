@@ -17,6 +17,8 @@
 // away later) it writes one console line (on the error stream) and does nothing else.
 //
 // start() and stop() are called on the main thread; stopping (or destroying) joins the bus thread.
+// The change handlers of the information and of the audio activity are the controls' own while
+// they run (one set of controls per process).
 
 #include <atomic>
 #include <cstdint>
@@ -61,10 +63,6 @@ class DesktopMediaControls {
     std::string busName() const;
     // The artwork file the desktop is shown now (tests look at it); empty without artwork.
     std::filesystem::path artworkFile() const;
-
-    // The main thread's new snapshot of the information and the playing state (called by the
-    // change handlers; tests may call it after changing the information on the main thread).
-    void refresh();
 
     // The state that the main thread, the change handlers and the bus thread share.
     struct Shared;

@@ -52,8 +52,9 @@ cairo_status_t readFromCursor(void* closure, unsigned char* out, unsigned int le
 // chunk last. Nothing is decompressed.
 std::optional<std::pair<int, int>> checkPng(std::string_view data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    if (data.size() < 33 || std::memcmp(bytes, kPngSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0 ||
-        bigEndian32(bytes + 8) != 13 || !withinLimits(bigEndian32(bytes + 16), bigEndian32(bytes + 20))) {
+    if (data.size() < 33 || std::memcmp(bytes, kPngSignature, 8) != 0 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0 || bigEndian32(bytes + 8) != 13 ||
+        !withinLimits(bigEndian32(bytes + 16), bigEndian32(bytes + 20))) {
         return std::nullopt;
     }
     std::size_t offset = 8;
@@ -87,8 +88,9 @@ cairo_surface_t* decodePng(std::string_view data) {
     }
     if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
         // Opaque images come as RGB24; drawing and pixel reads expect 32-bit ARGB.
-        cairo_surface_t* argb = cairo_image_surface_create(
-            CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+        cairo_surface_t* argb =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                       cairo_image_surface_get_height(surface));
         cairo_t* cr = cairo_create(argb);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -209,8 +211,9 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 } // namespace
 
 Image::Image(Private, cairo_surface_t* surface, double scale)
-    : pixelWidth_(cairo_image_surface_get_width(surface)), pixelHeight_(cairo_image_surface_get_height(surface)),
-      scale_(scale > 0 ? scale : 1.0), surface_(surface), decoded_(true) {}
+    : pixelWidth_(cairo_image_surface_get_width(surface)),
+      pixelHeight_(cairo_image_surface_get_height(surface)), scale_(scale > 0 ? scale : 1.0),
+      surface_(surface), decoded_(true) {}
 
 Image::Image(Private, std::shared_ptr<const std::string> png, int pixelWidth, int pixelHeight, double scale)
     : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale > 0 ? scale : 1.0), surface_(nullptr),
@@ -256,8 +259,8 @@ std::shared_ptr<Image> Image::imageWithData(std::string_view data, double scale,
         if (!size) {
             return nullptr;
         }
-        auto image = std::make_shared<Image>(Private{}, std::make_shared<const std::string>(data), size->first,
-                                             size->second, scale);
+        auto image = std::make_shared<Image>(Private{}, std::make_shared<const std::string>(data),
+                                             size->first, size->second, scale);
         if (decoding == ImageDecoding::immediately && !image->decodePixels()) {
             return nullptr;
         }

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -49,7 +49,8 @@ class PrivateBus {
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
-            const int quiet = open("/dev/null", O_WRONLY); // its notices (such as the fd limit it cannot raise)
+            const int quiet =
+                open("/dev/null", O_WRONLY); // its notices (such as the fd limit it cannot raise)
             dup2(quiet, STDERR_FILENO);
             close(out[0]);
             close(out[1]);
@@ -108,8 +109,8 @@ class Desktop {
             bus_ = sd_bus_unref(bus_);
             return;
         }
-        sd_bus_match_signal(bus_, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                            &Desktop::onSignal, this);
+        sd_bus_match_signal(bus_, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties",
+                            "PropertiesChanged", &Desktop::onSignal, this);
         sd_bus_match_signal(bus_, nullptr, nullptr, kPath, kPlayer, "Seeked", &Desktop::onSignal, this);
     }
     ~Desktop() { sd_bus_flush_close_unref(bus_); }
@@ -170,7 +171,8 @@ class Desktop {
     Metadata metadata() {
         Metadata out;
         sd_bus_message* reply = nullptr;
-        if (sd_bus_get_property(bus_, name.c_str(), kPath, kPlayer, "Metadata", nullptr, &reply, "a{sv}") < 0) {
+        if (sd_bus_get_property(bus_, name.c_str(), kPath, kPlayer, "Metadata", nullptr, &reply, "a{sv}") <
+            0) {
             return out;
         }
         sd_bus_message_enter_container(reply, 'a', "{sv}");
@@ -260,7 +262,9 @@ class Desktop {
 // The end of the responder chain: the remote-control events that reach the application.
 class RecordingDelegate : public ui::ApplicationDelegate, public ui::Responder {
   public:
-    void remoteControlReceivedWithEvent(const ui::Event& event) override { subtypes.push_back(event.subtype()); }
+    void remoteControlReceivedWithEvent(const ui::Event& event) override {
+        subtypes.push_back(event.subtype());
+    }
     std::vector<ui::EventSubtype> subtypes;
 };
 
@@ -355,7 +359,8 @@ TEST_F(DesktopMediaControlsTest, MetadataAndPlaybackStatusFollowTheInformationWi
     const Metadata first = desktop.metadata();
     EXPECT_EQ(first.at("xesam:title"), Value("Intro"));
     EXPECT_EQ(first.at("xesam:album"), Value("Summer Tape"));
-    EXPECT_EQ(first.at("xesam:artist"), Value(std::vector<std::string>{"DJ Caf\xef\xbf\xbd"})) << "valid UTF-8";
+    EXPECT_EQ(first.at("xesam:artist"), Value(std::vector<std::string>{"DJ Caf\xef\xbf\xbd"}))
+        << "valid UTF-8";
     EXPECT_EQ(first.at("mpris:length"), Value(std::int64_t{215'000'000}));
     EXPECT_EQ(first.count("mpris:artUrl"), 0u) << "no artwork";
     EXPECT_EQ(desktop.string(kPlayer, "PlaybackStatus"), "Paused");
@@ -517,7 +522,8 @@ TEST_F(DesktopMediaControlsTest, ASecondPlayerTakesItsInstanceName) {
     publish(controls_);
     DesktopMediaControls second;
     publish(second);
-    EXPECT_EQ(second.busName(), std::string(DesktopMediaControls::kBusName) + ".instance" + std::to_string(getpid()));
+    EXPECT_EQ(second.busName(),
+              std::string(DesktopMediaControls::kBusName) + ".instance" + std::to_string(getpid()));
     Desktop desktop(bus_.address());
     desktop.name = second.busName();
     EXPECT_EQ(desktop.string(kRoot, "Identity"), "Orvalo");
@@ -534,7 +540,8 @@ TEST_F(DesktopMediaControlsTest, ABusThatGoesAwaySaysSoOnceAndLeavesTheApplicati
     EXPECT_EQ(controls_.status(), Status::off);
     setInfo(trackInfo("Intro", 1)); // nothing more happens
     controls_.stop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Desktop media controls: off (the session bus went away)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Desktop media controls: off (the session bus went away)\n");
 }
 
 // Without a session bus: off at once, with one console line and no error.
@@ -548,9 +555,12 @@ TEST(DesktopMediaControlsWithoutBusTest, StaysOffWithOneConsoleLine) {
     testsupport::TempDir runtime; // a runtime folder without a bus in it
     const std::string missing = "unix:path=" + (runtime / "no-bus").string();
     const Case cases[] = {
-        {"disabled", std::nullopt, "disabled:", "Desktop media controls: off (the session bus is disabled)\n"},
-        {"unset", std::nullopt, nullptr, "Desktop media controls: off (no session bus: No such file or directory)\n"},
-        {"no socket", missing, nullptr, "Desktop media controls: off (no session bus: No such file or directory)\n"},
+        {"disabled", std::nullopt,
+         "disabled:", "Desktop media controls: off (the session bus is disabled)\n"},
+        {"unset", std::nullopt, nullptr,
+         "Desktop media controls: off (no session bus: No such file or directory)\n"},
+        {"no socket", missing, nullptr,
+         "Desktop media controls: off (no session bus: No such file or directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
