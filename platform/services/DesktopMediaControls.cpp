@@ -16,7 +16,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -494,6 +493,27 @@ std::string requestName(sd_bus* bus, std::string& why) {
     return {};
 }
 
+// Publishes the two interfaces with the latest snapshot and asks for the name; answers the name
+// held, or empty (with why).
+std::string setUpPlayer(BusSide& side, DesktopMediaControls::Shared& shared, std::string& why) {
+    publish(side, shared, false);
+    const std::string path(DesktopMediaControls::kObjectPath);
+    int r = sd_bus_add_object_vtable(side.bus, nullptr, path.c_str(), kRootInterface, kRootVtable, &side);
+    if (r >= 0) {
+        r = sd_bus_add_object_vtable(side.bus, nullptr, path.c_str(), kPlayerInterface, kPlayerVtable, &side);
+    }
+    if (r < 0) {
+        why = "the player could not be set up: " + describe(r);
+        return {};
+    }
+    return requestName(side.bus, why);
+}
+
+void setBusName(DesktopMediaControls::Shared& shared, const std::string& name) {
+    std::lock_guard lock(shared.mutex);
+    shared.busName = name;
+}
+
 // Waits until the main thread wakes the bus thread, or the bus has something to read or write or
 // a time-out of its own falls due.
 void waitFor(sd_bus* bus, int wakeFd) {
@@ -561,63 +581,44 @@ void DesktopMediaControls::startThread(std::optional<std::string> address) {
     media::AudioActivity::setChangeHandler(changed);
     shared_->refresh();
 
-    thread_ = std::thread([this, shared = shared_, address = std::move(address)] {
-        std::string why;
-        BusSide side;
-        side.bus = connect(address, why);
-        std::string name;
+    thread_ =
+        std::thread([this, shared = shared_, address = std::move(address)] { runBus(*shared, address); });
+}
+
+void DesktopMediaControls::runBus(Shared& shared, const std::optional<std::string>& address) {
+    std::string why;
+    BusSide side;
+    side.bus = connect(address, why);
+    const std::string name = side.bus != nullptr ? setUpPlayer(side, shared, why) : std::string();
+    if (name.empty()) {
+        side.bus = sd_bus_flush_close_unref(side.bus);
+        status_ = Status::off;
+        sayOff(why);
+    } else {
+        setBusName(shared, name);
+        status_ = Status::published;
+    }
+    while (!shared.stopRequested) {
         if (side.bus != nullptr) {
-            publish(side, *shared, false);
-            int r = sd_bus_add_object_vtable(side.bus, nullptr, std::string(kObjectPath).c_str(),
-                                             kRootInterface, kRootVtable, &side);
-            if (r >= 0) {
-                r = sd_bus_add_object_vtable(side.bus, nullptr, std::string(kObjectPath).c_str(),
-                                             kPlayerInterface, kPlayerVtable, &side);
+            int r = 0;
+            while ((r = sd_bus_process(side.bus, nullptr)) > 0) {
             }
-            if (r >= 0) {
-                name = requestName(side.bus, why);
-            } else {
-                why = "the player could not be set up: " + describe(r);
+            if (r < 0 || sd_bus_is_open(side.bus) <= 0) {
+                side.bus = sd_bus_flush_close_unref(side.bus);
+                setBusName(shared, "");
+                status_ = Status::off;
+                sayOff("the session bus went away");
+                continue;
             }
+            publish(side, shared, true);
         }
-        if (name.empty()) {
-            side.bus = sd_bus_flush_close_unref(side.bus);
-            status_ = Status::off;
-            sayOff(why);
-        } else {
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->busName = name;
-            }
-            status_ = Status::published;
-        }
-        while (!shared->stopRequested) {
-            if (side.bus != nullptr) {
-                int r = 0;
-                while ((r = sd_bus_process(side.bus, nullptr)) > 0) {
-                }
-                if (r < 0 || sd_bus_is_open(side.bus) <= 0) {
-                    side.bus = sd_bus_flush_close_unref(side.bus);
-                    {
-                        std::lock_guard lock(shared->mutex);
-                        shared->busName.clear();
-                    }
-                    status_ = Status::off;
-                    sayOff("the session bus went away");
-                    continue;
-                }
-                publish(side, *shared, true);
-            }
-            waitFor(side.bus, shared->wakeFd);
-        }
-        if (side.bus != nullptr) {
-            sd_bus_flush_close_unref(side.bus);
-        }
-        std::error_code ignored;
-        if (!side.artworkFile.empty()) {
-            std::filesystem::remove(side.artworkFile, ignored);
-        }
-    });
+        waitFor(side.bus, shared.wakeFd);
+    }
+    sd_bus_flush_close_unref(side.bus);
+    std::error_code ignored;
+    if (!side.artworkFile.empty()) {
+        std::filesystem::remove(side.artworkFile, ignored);
+    }
 }
 
 void DesktopMediaControls::stop() {

@@ -69,6 +69,8 @@ class DesktopMediaControls {
 
   private:
     void startThread(std::optional<std::string> address);
+    // The bus thread: connects, publishes, then serves the bus and the snapshot until stopped.
+    void runBus(Shared& shared, const std::optional<std::string>& address);
 
     std::shared_ptr<Shared> shared_;
     std::atomic<Status> status_{Status::stopped};
