@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 
 namespace core {
 
@@ -69,6 +72,24 @@ int compareCaseInsensitive(std::string_view a, std::string_view b) {
 bool lessCaseInsensitive(std::string_view a, std::string_view b) {
     const int order = compareCaseInsensitive(a, b);
     return order != 0 ? order < 0 : a < b;
+}
+
+std::string validUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c <= 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for the ill-formed sequence (or the NUL)
+        } else {
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return out;
 }
 
 std::string asciiLowercase(std::string_view text) {

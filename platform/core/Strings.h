@@ -40,6 +40,10 @@ std::string toUTF8(std::u16string_view text);
 std::string asciiLowercase(std::string_view text);
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 
+// The text with every ill-formed UTF-8 sequence and every NUL replaced by U+FFFD, so that it
+// can go wherever valid UTF-8 is required (the session bus refuses anything else).
+std::string validUTF8(std::string_view text);
+
 // Text without leading and trailing spaces and tabs.
 std::string_view trimWhitespace(std::string_view text);
 

@@ -107,8 +107,8 @@ class Application : public Responder {
     // Delivers a remote-control event with the subtype, stamped now, to the end of the responder
     // chain: it starts at the key window (the application itself when there is none) and goes on
     // through the application to its delegate. The platform's hook for headset and lock-screen
-    // commands (tests now, the desktop's media keys later). Answers false, delivering nothing,
-    // while the application does not receive remote-control events.
+    // commands (the desktop's media controls, which bring the media keys, and tests). Answers false,
+    // delivering nothing, while the application does not receive remote-control events.
     bool sendRemoteControlEvent(EventSubtype subtype);
 
     // ---- Windows and the status bar
