@@ -3,6 +3,7 @@
 #include "ui/BezierPath.h"
 #include "ui/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -71,17 +72,50 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
         return;
     }
+    const EdgeInsets caps = image.capInsets();
+    const Rect whole{0, 0, double(image.pixelWidth()), double(image.pixelHeight())};
+    if (caps == EdgeInsets{}) {
+        drawImagePart(image, whole, rect, alpha);
+        return;
+    }
+    // Three columns and three rows, in pixels of the image and in points of the rectangle.
+    const double s = image.scale();
+    const double fitX = std::min(1.0, rect.width() / std::max(caps.left + caps.right, 1e-9));
+    const double fitY = std::min(1.0, rect.height() / std::max(caps.top + caps.bottom, 1e-9));
+    const double srcX[4] = {0, caps.left * s, whole.width() - caps.right * s, whole.width()};
+    const double srcY[4] = {0, caps.top * s, whole.height() - caps.bottom * s, whole.height()};
+    const double dstX[4] = {rect.minX(), rect.minX() + caps.left * fitX, rect.maxX() - caps.right * fitX,
+                            rect.maxX()};
+    const double dstY[4] = {rect.minY(), rect.minY() + caps.top * fitY, rect.maxY() - caps.bottom * fitY,
+                            rect.maxY()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const Rect pixels{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+            const Rect target{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            if (!pixels.isEmpty() && !target.isEmpty()) {
+                drawImagePart(image, pixels, target, alpha);
+            }
+        }
+    }
+}
+
+void GraphicsContext::drawImagePart(const Image& image, const Rect& pixels, const Rect& rect, double alpha) {
+    // A part is drawn from a surface of its own pixels, so that smoothing at its edges repeats
+    // them rather than mixing in the neighbouring part's.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), pixels.x(), pixels.y(),
+                                                               pixels.width(), pixels.height());
     cairo_save(cr_);
-    cairo_translate(cr_, rect.x(), rect.y());
-    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr_);
-    cairo_set_source_surface(cr_, image.surface(), 0, 0);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / pixels.width(), rect.height() / pixels.height());
+    cairo_set_source_surface(cr_, part, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr_, alpha);
     cairo_restore(cr_);
+    cairo_surface_destroy(part);
 }
 
 } // namespace ui

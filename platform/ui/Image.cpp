@@ -2,7 +2,9 @@
 
 #include "core/Files.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +175,17 @@ Image::Image(Private, cairo_surface_t* surface, double scale)
     : surface_(surface), scale_(scale > 0 ? scale : 1.0) {}
 
 Image::~Image() { cairo_surface_destroy(surface_); }
+
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(const EdgeInsets& capInsets) const {
+    auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface_), scale_);
+    auto clampCap = [](double cap, double side) {
+        return std::isfinite(cap) ? std::clamp(cap, 0.0, side) : 0.0;
+    };
+    const Size points = size();
+    image->capInsets_ = {clampCap(capInsets.top, points.height), clampCap(capInsets.left, points.width),
+                         clampCap(capInsets.bottom, points.height), clampCap(capInsets.right, points.width)};
+    return image;
+}
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
     if (surface == nullptr) {

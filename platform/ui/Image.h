@@ -55,6 +55,11 @@ class Image {
     // The size in points: pixels divided by the scale.
     Size size() const;
 
+    // The same pixels, drawn by parts when stretched: the caps (in points, from each edge) keep
+    // their size and the middle stretches. Caps of zero draw the whole image stretched.
+    std::shared_ptr<Image> resizableImageWithCapInsets(const EdgeInsets& capInsets) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+
     // PNG bytes (straight alpha), or none when encoding failed.
     std::optional<std::string> PNGRepresentation() const;
     bool writePNG(const std::filesystem::path& path) const;
@@ -70,6 +75,7 @@ class Image {
   private:
     cairo_surface_t* surface_;
     double scale_;
+    EdgeInsets capInsets_;
 };
 
 } // namespace ui
