@@ -82,8 +82,18 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     const double s = image.scale();
     const double fitX = std::min(1.0, rect.width() / std::max(caps.left + caps.right, 1e-9));
     const double fitY = std::min(1.0, rect.height() / std::max(caps.top + caps.bottom, 1e-9));
-    const double srcX[4] = {0, caps.left * s, whole.width() - caps.right * s, whole.width()};
-    const double srcY[4] = {0, caps.top * s, whole.height() - caps.bottom * s, whole.height()};
+    double srcX[4] = {0, caps.left * s, whole.width() - caps.right * s, whole.width()};
+    double srcY[4] = {0, caps.top * s, whole.height() - caps.bottom * s, whole.height()};
+    // Caps that cover the whole image leave no middle: the pixel row or column where they meet
+    // stretches instead.
+    auto keepMiddle = [](double(&edges)[4]) {
+        if (edges[2] - edges[1] < 1) {
+            edges[1] = std::clamp(std::floor(edges[1]), 0.0, edges[3] - 1);
+            edges[2] = edges[1] + 1;
+        }
+    };
+    keepMiddle(srcX);
+    keepMiddle(srcY);
     const double dstX[4] = {rect.minX(), rect.minX() + caps.left * fitX, rect.maxX() - caps.right * fitX,
                             rect.maxX()};
     const double dstY[4] = {rect.minY(), rect.minY() + caps.top * fitY, rect.maxY() - caps.bottom * fitY,

@@ -295,4 +295,51 @@ TEST_F(SearchBarTest, RenderedBarsShowThePlaceholderOrTheTextWithCaretAndCancel)
     EXPECT_GT(cancelInk->x1 - cancelInk->x0, 60);
 }
 
+TEST_F(SearchBarTest, RenderedStyledBarUsesItsImagesTintAndTextColour) {
+    // Styled as the application styles its sidebar's bar, with images drawn here: a dark bar, a
+    // stretchable rounded field of 34 x 32 points with caps of 16 and 17, a light icon.
+    const auto barColour = ui::Color::rgb(38, 43, 58);
+    const auto fieldColour = ui::Color::rgb(64, 71, 92);
+    const auto textColour = ui::Color::rgb(154, 162, 176);
+    ui::BitmapContext field({34, 32}, 2.0);
+    field.context().fillRect({0, 2, 34, 28}, fieldColour, 8);
+    ui::BitmapContext icon({13, 13}, 2.0);
+    icon.context().fillRect({1, 1, 9, 9}, textColour, 4.5);
+    bar->setBackgroundImage(solidImage({320, 44}, barColour));
+    bar->setTintColor(ui::Color::rgb(58, 67, 104));
+    bar->setSearchFieldBackgroundImage(field.image()->resizableImageWithCapInsets({16, 17, 16, 17}),
+                                       ui::ControlState::normal);
+    bar->setImage(icon.image(), ui::SearchBarIcon::search, ui::ControlState::normal);
+    bar->setPlaceholder("Search");
+    bar->setAutocapitalizationType(ui::TextAutocapitalizationType::none);
+    bar->setAutocorrectionType(ui::TextAutocorrectionType::no);
+    for (const auto& sub : bar->subviews()) {
+        if (auto* textField = dynamic_cast<ui::TextField*>(sub.get())) {
+            textField->setTextColor(textColour);
+        }
+    }
+    const auto placeholder = bar->snapshotImage(2.0);
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    driver->typeText("ledger");
+    const auto typed = bar->snapshotImage(2.0);
+    if (auto folder = testsupport::renderOutputFolder()) {
+        ASSERT_TRUE(placeholder->writePNG(*folder / "search-bar-styled-placeholder.png"));
+        ASSERT_TRUE(typed->writePNG(*folder / "search-bar-styled-text.png"));
+    }
+    const Pixel bg{38, 43, 58, 255};
+    const Pixel fieldPixel{64, 71, 92, 255};
+    EXPECT_EQ(typed->pixelAt(4, 44), bg);
+    EXPECT_EQ(typed->pixelAt(500, 44), fieldPixel) << "the field's image stretched across";
+    EXPECT_EQ(typed->pixelAt(18, 44), fieldPixel) << "its left cap";
+    EXPECT_EQ(typed->pixelAt(15, 44), bg) << "left of the field";
+    // The typed text in its colour: some pixels near (154, 162, 176).
+    int textPixels = 0;
+    for (int y = 20; y < 68; ++y) {
+        for (int x = 60; x < 300; ++x) {
+            textPixels += testsupport::isNear(typed->pixelAt(x, y), {154, 162, 176, 255}, 12) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels, 40);
+}
+
 } // namespace
