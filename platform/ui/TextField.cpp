@@ -219,20 +219,23 @@ void TextField::didBecomeFirstResponder() {
     editing_ = true;
     caret_ = text_.size();
     updateOverlays();
-    if (auto d = delegate()) {
+    sendActionsForControlEvents(ControlEvents::editingDidBegin);
+    if (auto d = delegate(); d && editing_) {
         d->textFieldDidBeginEditing(*this);
     }
-    sendActionsForControlEvents(ControlEvents::editingDidBegin);
 }
 
 void TextField::didResignFirstResponder() {
+    if (!editing_) {
+        return;
+    }
     auto keep = shared_from_this();
     editing_ = false;
     updateOverlays();
+    sendActionsForControlEvents(ControlEvents::editingDidEnd);
     if (auto d = delegate()) {
         d->textFieldDidEndEditing(*this);
     }
-    sendActionsForControlEvents(ControlEvents::editingDidEnd);
 }
 
 void TextField::endTracking(const Touch&, const Event&) {

@@ -166,14 +166,19 @@ void Window::changeFirstResponder(View* view) {
     }
     auto keepWindow = shared_from_this();
     std::shared_ptr<View> next = view != nullptr ? view->shared_from_this() : nullptr;
+    const unsigned change = ++firstResponderChanges_;
     firstResponder_ = next;
     if (old) {
         old->didResignFirstResponder();
     }
-    if (next && firstResponder_.lock() == next) {
+    // A change made while the old one heard of its resignation has told everyone already.
+    if (change != firstResponderChanges_) {
+        return;
+    }
+    Application::sharedApplication().firstResponderChanged(old.get(), next.get());
+    if (next) {
         next->didBecomeFirstResponder();
     }
-    Application::sharedApplication().firstResponderChanged(old.get(), firstResponder_.lock().get());
 }
 
 bool Window::sendText(std::string_view text) {

@@ -48,7 +48,7 @@ class Window : public View {
   private:
     friend class View;
     // Puts the view (nullptr: none) in the first responder's place, without asking: the old one
-    // hears that it resigned, the new one that it became first, then the application.
+    // hears that it resigned, then the application, then the new one that it became first.
     void changeFirstResponder(View* view);
 
     void installRootView();
@@ -56,6 +56,7 @@ class Window : public View {
 
     std::shared_ptr<ViewController> rootViewController_;
     std::weak_ptr<View> firstResponder_;
+    unsigned firstResponderChanges_ = 0;
 };
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "ui/SearchDisplayController.h"
 #include "core/Platform.h"
 #include "support/UITestFixture.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/SearchBar.h"
 #include "ui/SearchResultsTableView.h"
@@ -252,6 +253,55 @@ TEST_F(SearchDisplayTest, BottomInsetsFollowTheKeyboard) {
     tapField();
     EXPECT_EQ(table->contentInset().bottom, 216);
     EXPECT_EQ(table->scrollIndicatorInsets().bottom, 216);
+}
+
+// The bar may move into the contents view as the search begins, leaving the window for a moment
+// (and so giving up first responder) and taking it again: the search goes on in order.
+TEST_F(SearchDisplayTest, BarMovedIntoTheContentsViewAsTheSearchBegins) {
+    struct Mover : RecordingDelegate {
+        std::shared_ptr<ui::SearchBar> bar;
+        std::shared_ptr<ui::View> contentsView, root;
+        void searchDisplayControllerWillBeginSearch(ui::SearchDisplayController& c) override {
+            RecordingDelegate::searchDisplayControllerWillBeginSearch(c);
+            bar->removeFromSuperview();
+            contentsView->addSubview(bar);
+            contentsView->setFrame(root->bounds());
+            root->addSubview(contentsView);
+            bar->becomeFirstResponder();
+        }
+    };
+    // The bar lies in a menu in the window; the contents view is not in the window yet.
+    auto menuController = std::make_shared<ui::ViewController>();
+    window->setRootViewController(menuController);
+    auto menu = std::make_shared<ui::View>(Rect{0, 0, 260, 568});
+    menuController->view()->addSubview(menu);
+    auto searchScreen = std::make_shared<ui::ViewController>();
+    auto menuBar = std::make_shared<ui::SearchBar>(Rect{0, 0, 260, 44});
+    menu->addSubview(menuBar);
+    auto search = ui::SearchDisplayController::create(menuBar, *searchScreen);
+    auto mover = std::make_shared<Mover>();
+    mover->bar = menuBar;
+    mover->contentsView = searchScreen->view();
+    mover->root = menuController->view();
+    search->setDelegate(mover);
+    std::vector<std::string> events;
+    menuBar->searchField()->addAction([&](ui::Control&) { events.push_back("begin"); },
+                                      ui::ControlEvents::editingDidBegin);
+    menuBar->searchField()->addAction([&](ui::Control&) { events.push_back("end"); },
+                                      ui::ControlEvents::editingDidEnd);
+
+    driver->tap(menuBar->searchField()->convertPointToView({100, 14}, nullptr));
+    EXPECT_TRUE(search->isActive());
+    EXPECT_TRUE(menuBar->isFirstResponder());
+    EXPECT_TRUE(ui::Application::sharedApplication().isKeyboardVisible());
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "end", "begin"}));
+    EXPECT_EQ(mover->calls, (Calls{"willBegin", "didBegin"}));
+    ASSERT_TRUE(search->dimmingView());
+    EXPECT_EQ(search->dimmingView()->superview(), searchScreen->view().get());
+    EXPECT_EQ(search->dimmingView()->frame(), (Rect{0, 44, 320, 524}));
+    driver->typeText("ledger");
+    EXPECT_EQ(menuBar->text(), "ledger");
+    EXPECT_TRUE(search->isShowingSearchResults());
 }
 
 } // namespace
