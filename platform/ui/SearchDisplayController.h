@@ -15,6 +15,7 @@
 // delegate are held weakly. Made with create. Main thread only.
 
 #include "ui/SearchBar.h"
+#include "ui/SearchResultsTableView.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +23,6 @@
 namespace ui {
 
 class SearchDisplayController;
-class SearchResultsTableView;
 class TableViewDataSource;
 class TableViewDelegate;
 class ViewController;
