@@ -181,7 +181,6 @@ SearchBar::SearchBar(const Rect& frame)
     : View(frame.size == Size{} ? Rect{frame.origin, {kBarWidth, kBarHeight}} : frame),
       field_(std::make_shared<SearchField>()), cancelButton_(std::make_shared<Button>()),
       cancelLabel_(std::make_shared<Label>()), fieldEvents_(std::make_shared<FieldEvents>(*this)) {
-    setAutoresizingMask(AutoresizingMask::flexibleWidth);
     auto scope = std::make_shared<ScopeBar>(*this);
     scope->setBackgroundColor(Color::clearColor());
     scopeBar_ = scope;

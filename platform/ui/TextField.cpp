@@ -8,6 +8,7 @@
 #include "ui/PangoText.h"
 #include "ui/Screen.h"
 #include "ui/TextLayout.h"
+#include "ui/Touch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,9 +239,23 @@ void TextField::didResignFirstResponder() {
     }
 }
 
-void TextField::endTracking(const Touch&, const Event&) {
-    if (isTouchInside() && !isFirstResponder()) {
+void TextField::endTracking(const Touch& touch, const Event&) {
+    if (!isTouchInside()) {
+        return;
+    }
+    if (!isFirstResponder()) {
         becomeFirstResponder();
+        return;
+    }
+    // A tap while editing puts the caret where it fell.
+    if (!text_.empty()) {
+        const Rect textRect = textRectForBounds(bounds());
+        const double x = touch.locationInView(this).x - textRect.minX() + scroll_;
+        const std::size_t index = TextLayout(text_, font_, {}).indexForCaretOffset(x);
+        // On the boundary that begins the cluster the index falls in.
+        moveCaret(index >= text_.size()
+                      ? text_.size()
+                      : core::previousGraphemeBoundary(text_, core::nextGraphemeBoundary(text_, index)));
     }
 }
 

@@ -2,7 +2,8 @@
 
 // A text field: one line of editable text in a font and colour, with a placeholder shown while
 // the text is empty, an optional background image stretched to its bounds, an optional left view
-// and a clear button. A tap makes it the window's first responder (it edits while it is first);
+// and a clear button. A tap makes it the window's first responder (it edits while it is first),
+// and a tap while it edits puts the caret where it falls;
 // it then takes the text and editing keys the window passes on (KeyInput.h) at its caret, which
 // always stands on a grapheme cluster boundary: backspace, delete and the arrows step over whole
 // clusters ("e" with a combining accent goes with one backspace), home and end go to the ends.

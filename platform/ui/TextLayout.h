@@ -57,6 +57,9 @@ class TextLayout {
     // Where a caret before the byte at the index (of the text as laid out, valid UTF-8) stands on
     // the first line, from the box's left edge; the index is clamped to the text.
     double caretOffset(std::size_t index) const;
+    // The byte index of the caret position on the first line nearest to x (from the box's left
+    // edge): before or after the character under x, whichever edge is nearer.
+    std::size_t indexForCaretOffset(double x) const;
 
     // Draws the shown lines with the box's top-left corner at origin, filled with the colour (a
     // pattern colour tiles through the glyphs).

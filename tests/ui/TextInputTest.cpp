@@ -460,6 +460,26 @@ TEST_F(TextInputTest, CaretIsKeptInView) {
     EXPECT_EQ(field->textScrollOffset(), 0) << "a field not editing shows its start";
 }
 
+TEST_F(TextInputTest, TapWhileEditingPutsTheCaretWhereItFalls) {
+    auto field = addField({10, 100, 200, 30});
+    field->setText("ae\xcc\x81"
+                   "bc");
+    driver->tap({12, 115});
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->caretOffset(), 6u) << "the first tap begins editing at the end";
+    driver->tap({11, 115});
+    EXPECT_EQ(field->caretOffset(), 0u);
+    driver->tap({200, 115});
+    EXPECT_EQ(field->caretOffset(), 6u) << "right of the text: the end";
+    // Just right of "a": between it and the accented letter, never inside that cluster.
+    for (double dx = 8; dx < 20; dx += 1) {
+        driver->tap({10 + dx, 115});
+        const std::size_t caret = field->caretOffset();
+        EXPECT_TRUE(caret == 0 || caret == 1 || caret == 4 || caret == 5 || caret == 6)
+            << dx << " gives " << caret;
+    }
+}
+
 TEST_F(TextInputTest, SettingsAreKept) {
     auto field = addField();
     EXPECT_EQ(field->autocapitalizationType(), ui::TextAutocapitalizationType::sentences);
