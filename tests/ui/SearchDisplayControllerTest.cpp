@@ -89,6 +89,8 @@ class SearchDisplayTest : public testsupport::UITestFixture {
         window.reset();
         UITestFixture::TearDown();
     }
+    // How many times the results table has reloaded.
+    int reloads() { return controller->searchResultsTableView()->reloadCount(); }
     void tapField() { driver->tap(bar->searchField()->convertPointToView({100, 14}, nullptr)); }
     ui::View& contentsView() { return *contents->view(); }
 
@@ -134,7 +136,7 @@ TEST_F(SearchDisplayTest, TypingShowsTheResultsBelowTheBarAndClearingDimsAgain) 
     driver->typeText("a");
     const auto table = controller->searchResultsTableView();
     EXPECT_EQ(delegate->calls, (Calls{"string a", "didLoad", "willShow", "didShow"}));
-    EXPECT_EQ(table->reloadCount(), 1);
+    EXPECT_EQ(reloads(), 1);
     EXPECT_EQ(controller->dimmingView(), nullptr);
     ASSERT_TRUE(controller->isShowingSearchResults());
     // From iOS 7 on the table fills a container below the bar.
@@ -147,10 +149,10 @@ TEST_F(SearchDisplayTest, TypingShowsTheResultsBelowTheBarAndClearingDimsAgain) 
     delegate->calls.clear();
     driver->typeText("b");
     EXPECT_EQ(delegate->calls, (Calls{"string ab"})) << "shown already";
-    EXPECT_EQ(table->reloadCount(), 2);
+    EXPECT_EQ(reloads(), 2);
     delegate->reload = false;
     driver->pressKey(Key::backspace);
-    EXPECT_EQ(table->reloadCount(), 2) << "the delegate answered no";
+    EXPECT_EQ(reloads(), 2) << "the delegate answered no";
     delegate->calls.clear();
     driver->pressKey(Key::backspace);
     EXPECT_EQ(delegate->calls, (Calls{"string ", "willHide", "didHide"}));
@@ -233,10 +235,10 @@ TEST_F(SearchDisplayTest, ScopeChangeAsksForAReload) {
     const auto scope = bar->scopeBar();
     driver->tap(scope->convertPointToView({scope->bounds().width() * 0.75, 14}, nullptr));
     EXPECT_EQ(delegate->calls, (Calls{"scope 1", "didLoad"}));
-    EXPECT_EQ(controller->searchResultsTableView()->reloadCount(), 1);
+    EXPECT_EQ(reloads(), 1);
     delegate->reload = false;
     driver->tap(scope->convertPointToView({scope->bounds().width() * 0.25, 14}, nullptr));
-    EXPECT_EQ(controller->searchResultsTableView()->reloadCount(), 1);
+    EXPECT_EQ(reloads(), 1);
     EXPECT_EQ(controller->dimmingView()->frame().minY(), 88) << "below the taller bar";
 }
 
