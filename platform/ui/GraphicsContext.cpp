@@ -4,6 +4,7 @@
 #include "ui/Image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ui {
@@ -68,64 +69,90 @@ void GraphicsContext::strokeInside(const Rect& rect, double width, const Color& 
     cairo_restore(cr_);
 }
 
-void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
-    if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
-        return;
+namespace {
+
+// One of the three parts of a resizable image along one axis: where it lies in the image (pixels)
+// and in the rectangle drawn into (points).
+struct Span {
+    int source = 0, sourceLength = 0;
+    double target = 0, targetLength = 0;
+};
+
+// The start cap, the stretched middle and the end cap along one axis. Caps keep their size in
+// points; when the rectangle is shorter than both caps together, they shrink in proportion and
+// the middle vanishes. An image without middle pixels stretches the last pixel of its start cap.
+std::array<Span, 3> ninePartSpans(int pixels, double scale, double startCap, double endCap, double target,
+                                  double length) {
+    const int start = std::clamp(static_cast<int>(std::lround(startCap * scale)), 0, pixels);
+    const int end = std::clamp(static_cast<int>(std::lround(endCap * scale)), 0, pixels - start);
+    double startPoints = start / scale, endPoints = end / scale;
+    if (startPoints + endPoints > length) {
+        const double f = length / (startPoints + endPoints);
+        startPoints *= f;
+        endPoints *= f;
     }
-    const EdgeInsets caps = image.capInsets();
-    const Rect whole{0, 0, double(image.pixelWidth()), double(image.pixelHeight())};
-    if (caps == EdgeInsets{}) {
-        drawImagePart(image, whole, rect, alpha);
-        return;
+    int middle = start, middleLength = pixels - start - end;
+    if (middleLength == 0) {
+        middle = std::max(start - 1, 0);
+        middleLength = 1;
     }
-    // Three columns and three rows, in pixels of the image and in points of the rectangle.
-    const double s = image.scale();
-    const double fitX = std::min(1.0, rect.width() / std::max(caps.left + caps.right, 1e-9));
-    const double fitY = std::min(1.0, rect.height() / std::max(caps.top + caps.bottom, 1e-9));
-    double srcX[4] = {0, caps.left * s, whole.width() - caps.right * s, whole.width()};
-    double srcY[4] = {0, caps.top * s, whole.height() - caps.bottom * s, whole.height()};
-    // Caps that cover the whole image leave no middle: the pixel row or column where they meet
-    // stretches instead.
-    auto keepMiddle = [](double(&edges)[4]) {
-        if (edges[2] - edges[1] < 1) {
-            edges[1] = std::clamp(std::floor(edges[1]), 0.0, edges[3] - 1);
-            edges[2] = edges[1] + 1;
-        }
-    };
-    keepMiddle(srcX);
-    keepMiddle(srcY);
-    const double dstX[4] = {rect.minX(), rect.minX() + caps.left * fitX, rect.maxX() - caps.right * fitX,
-                            rect.maxX()};
-    const double dstY[4] = {rect.minY(), rect.minY() + caps.top * fitY, rect.maxY() - caps.bottom * fitY,
-                            rect.maxY()};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const Rect pixels{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
-            const Rect target{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
-            if (!pixels.isEmpty() && !target.isEmpty()) {
-                drawImagePart(image, pixels, target, alpha);
+    return {{{0, start, target, startPoints},
+             {middle, middleLength, target + startPoints, length - startPoints - endPoints},
+             {pixels - end, end, target + length - endPoints, endPoints}}};
+}
+
+} // namespace
+
+void GraphicsContext::drawNineParts(const Image& image, const Rect& rect, double alpha) {
+    const EdgeInsets& caps = image.capInsets();
+    const auto columns =
+        ninePartSpans(image.pixelWidth(), image.scale(), caps.left, caps.right, rect.x(), rect.width());
+    const auto rows =
+        ninePartSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, rect.y(), rect.height());
+    for (const Span& row : rows) {
+        for (const Span& column : columns) {
+            if (row.sourceLength == 0 || column.sourceLength == 0 || row.targetLength <= 0 ||
+                column.targetLength <= 0) {
+                continue;
             }
+            // Each part samples only its own pixels, so a stretched edge takes in none of its corner's.
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(
+                image.surface(), column.source, row.source, column.sourceLength, row.sourceLength);
+            cairo_save(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, column.target, row.target, column.targetLength, row.targetLength);
+            cairo_clip(cr_);
+            cairo_translate(cr_, column.target, row.target);
+            cairo_scale(cr_, column.targetLength / column.sourceLength, row.targetLength / row.sourceLength);
+            cairo_set_source_surface(cr_, part, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+            cairo_surface_destroy(part);
         }
     }
 }
 
-void GraphicsContext::drawImagePart(const Image& image, const Rect& pixels, const Rect& rect, double alpha) {
-    // A part is drawn from a surface of its own pixels, so that smoothing at its edges repeats
-    // them rather than mixing in the neighbouring part's.
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), pixels.x(), pixels.y(),
-                                                               pixels.width(), pixels.height());
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
+        return;
+    }
+    if (image.isResizable()) {
+        drawNineParts(image, rect, alpha);
+        return;
+    }
     cairo_save(cr_);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr_);
     cairo_translate(cr_, rect.x(), rect.y());
-    cairo_scale(cr_, rect.width() / pixels.width(), rect.height() / pixels.height());
-    cairo_set_source_surface(cr_, part, 0, 0);
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, image.surface(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr_, alpha);
     cairo_restore(cr_);
-    cairo_surface_destroy(part);
 }
 
 } // namespace ui

@@ -34,13 +34,11 @@ class GraphicsContext {
     void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0);
     // A border of the given width drawn inside the rectangle's edge.
     void strokeInside(const Rect& rect, double width, const Color& color, double cornerRadius = 0);
-    // Draws the whole image stretched to the rectangle; a resizable image (Image::capInsets) keeps
-    // its caps and stretches its middle (caps larger than the rectangle shrink in proportion).
+    // Draws the whole image stretched to the rectangle; a resizable image in its nine parts.
     void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);
 
   private:
-    // Draws the image's part (in pixels) stretched to the rectangle (in points).
-    void drawImagePart(const Image& image, const Rect& pixels, const Rect& rect, double alpha);
+    void drawNineParts(const Image& image, const Rect& rect, double alpha);
 
     cairo_t* cr_;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -176,17 +175,6 @@ Image::Image(Private, cairo_surface_t* surface, double scale)
 
 Image::~Image() { cairo_surface_destroy(surface_); }
 
-std::shared_ptr<Image> Image::resizableImageWithCapInsets(const EdgeInsets& capInsets) const {
-    auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface_), scale_);
-    auto clampCap = [](double cap, double side) {
-        return std::isfinite(cap) ? std::clamp(cap, 0.0, side) : 0.0;
-    };
-    const Size points = size();
-    image->capInsets_ = {clampCap(capInsets.top, points.height), clampCap(capInsets.left, points.width),
-                         clampCap(capInsets.bottom, points.height), clampCap(capInsets.right, points.width)};
-    return image;
-}
-
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
     if (surface == nullptr) {
         return nullptr;
@@ -248,6 +236,18 @@ std::optional<std::string> Image::PNGRepresentation() const {
 bool Image::writePNG(const std::filesystem::path& path) const {
     const auto png = PNGRepresentation();
     return png && core::writeFileAtomically(path, *png);
+}
+
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(EdgeInsets capInsets) const {
+    const Size points = size();
+    auto clampInset = [](double inset, double limit) { return std::clamp(inset, 0.0, std::max(limit, 0.0)); };
+    capInsets.left = clampInset(capInsets.left, points.width);
+    capInsets.right = clampInset(capInsets.right, points.width - capInsets.left);
+    capInsets.top = clampInset(capInsets.top, points.height);
+    capInsets.bottom = clampInset(capInsets.bottom, points.height - capInsets.top);
+    auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface()), scale_);
+    image->capInsets_ = capInsets;
+    return image;
 }
 
 Image::Pixel Image::pixelAt(int x, int y) const {

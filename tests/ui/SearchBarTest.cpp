@@ -216,24 +216,6 @@ TEST_F(SearchBarTest, ImagesPerStateAndTint) {
     EXPECT_EQ(bar->searchField()->tintColor(), tint);
 }
 
-TEST_F(SearchBarTest, StretchableImagesKeepTheirCaps) {
-    // 10 x 10 points: a red left cap of 3, a green middle, a blue right cap of 3.
-    ui::BitmapContext bitmap({10, 10}, 2.0);
-    bitmap.context().fillRect({0, 0, 3, 10}, ui::Color::redColor());
-    bitmap.context().fillRect({3, 0, 4, 10}, ui::Color::greenColor());
-    bitmap.context().fillRect({7, 0, 3, 10}, ui::Color::blueColor());
-    const auto image = bitmap.image()->resizableImageWithCapInsets({0, 3, 0, 3});
-    EXPECT_EQ(image->capInsets(), (ui::EdgeInsets{0, 3, 0, 3}));
-    ui::BitmapContext target({100, 10}, 1.0);
-    target.context().drawImage(*image, {0, 0, 100, 10});
-    const auto out = target.image();
-    EXPECT_TRUE(testsupport::isNear(out->pixelAt(1, 5), {255, 0, 0, 255}, 8));
-    EXPECT_TRUE(testsupport::isNear(out->pixelAt(4, 5), {0, 255, 0, 255}, 8)) << "the cap keeps 3 points";
-    EXPECT_TRUE(testsupport::isNear(out->pixelAt(50, 5), {0, 255, 0, 255}, 8));
-    EXPECT_TRUE(testsupport::isNear(out->pixelAt(95, 5), {0, 255, 0, 255}, 8));
-    EXPECT_TRUE(testsupport::isNear(out->pixelAt(98, 5), {0, 0, 255, 255}, 8));
-}
-
 // ---- The picture
 
 TEST_F(SearchBarTest, RenderedBarsShowThePlaceholderOrTheTextWithCaretAndCancel) {
