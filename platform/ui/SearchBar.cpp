@@ -331,6 +331,7 @@ void SearchBar::applyFieldLook() {
     if (auto clear = imageForSearchBarIcon(SearchBarIcon::clear, state)) {
         field_->clearButton()->setImage(std::move(clear), ControlState::normal);
     }
+    placeSubviews();
     field_->setNeedsLayout();
     field_->layoutIfNeeded();
 }
@@ -359,7 +360,12 @@ Rect SearchBar::fieldFrame() const {
     if (showsCancel_) {
         right = cancelFrame().minX() - kMargin;
     }
-    return {kMargin, (kBarHeight - kFieldHeight) / 2, std::max(0.0, right - kMargin), kFieldHeight};
+    // A field with a background image of the caller's is as high as the image.
+    double height = kFieldHeight;
+    if (const auto& background = field_->background()) {
+        height = std::min(background->size().height, kBarHeight);
+    }
+    return {kMargin, (kBarHeight - height) / 2, std::max(0.0, right - kMargin), height};
 }
 
 void SearchBar::placeSubviews() {

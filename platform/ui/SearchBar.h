@@ -9,7 +9,8 @@
 // user changes the text (typing, deleting, the clear button; not setText), when the return key
 // (the search button) or the Cancel button is pressed, and when a tap selects another scope. The
 // look: a background image stretched to the bar (a light grey without one), the field's
-// background image and the search icon per control state (the normal state's standing in for
+// background image (the field takes its height; a white rounded box without one) and the search
+// icon per control state (the normal state's standing in for
 // the others), the tint colour for the caret, the Cancel title and the selected scope. Main
 // thread only.
 

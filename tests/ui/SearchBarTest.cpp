@@ -278,28 +278,29 @@ TEST_F(SearchBarTest, RenderedBarsShowThePlaceholderOrTheTextWithCaretAndCancel)
 }
 
 TEST_F(SearchBarTest, RenderedStyledBarUsesItsImagesTintAndTextColour) {
-    // Styled as the application styles its sidebar's bar, with images drawn here: a dark bar, a
-    // stretchable rounded field of 34 x 32 points with caps of 16 and 17, a light icon.
-    const auto barColour = ui::Color::rgb(38, 43, 58);
-    const auto fieldColour = ui::Color::rgb(64, 71, 92);
+    // Styled as the application styles its sidebar's bar, with the application's images.
+    const auto barImage = ui::Image::imageNamed("searchBarBG.png");
+    const auto fieldImage = ui::Image::imageNamed("searchTextBG.png");
+    const auto icon = ui::Image::imageNamed("searchBarIcon.png");
+    ASSERT_TRUE(barImage && fieldImage && icon);
     const auto textColour = ui::Color::rgb(154, 162, 176);
-    ui::BitmapContext field({34, 32}, 2.0);
-    field.context().fillRect({0, 2, 34, 28}, fieldColour, 8);
-    ui::BitmapContext icon({13, 13}, 2.0);
-    icon.context().fillRect({1, 1, 9, 9}, textColour, 4.5);
-    bar->setBackgroundImage(solidImage({320, 44}, barColour));
-    bar->setTintColor(ui::Color::rgb(58, 67, 104));
-    bar->setSearchFieldBackgroundImage(field.image()->resizableImageWithCapInsets({16, 17, 16, 17}),
-                                       ui::ControlState::normal);
-    bar->setImage(icon.image(), ui::SearchBarIcon::search, ui::ControlState::normal);
-    bar->setPlaceholder("Search");
     bar->setAutocapitalizationType(ui::TextAutocapitalizationType::none);
     bar->setAutocorrectionType(ui::TextAutocorrectionType::no);
+    bar->setBackgroundImage(barImage);
+    bar->setPlaceholder("Search");
+    bar->setTintColor(ui::Color::rgb(58, 67, 104));
     for (const auto& sub : bar->subviews()) {
         if (auto* textField = dynamic_cast<ui::TextField*>(sub.get())) {
             textField->setTextColor(textColour);
         }
     }
+    bar->setSearchFieldBackgroundImage(fieldImage->resizableImageWithCapInsets({16, 17, 16, 17}),
+                                       ui::ControlState::normal);
+    bar->setImage(icon, ui::SearchBarIcon::search, ui::ControlState::normal);
+    const Rect field = bar->searchField()->frame();
+    EXPECT_EQ(field.height(), fieldImage->size().height) << "the field takes its image's height";
+    EXPECT_EQ(field.midY(), 22);
+
     const auto placeholder = bar->snapshotImage(2.0);
     ASSERT_TRUE(bar->becomeFirstResponder());
     driver->typeText("ledger");
@@ -308,16 +309,16 @@ TEST_F(SearchBarTest, RenderedStyledBarUsesItsImagesTintAndTextColour) {
         ASSERT_TRUE(placeholder->writePNG(*folder / "search-bar-styled-placeholder.png"));
         ASSERT_TRUE(typed->writePNG(*folder / "search-bar-styled-text.png"));
     }
-    const Pixel bg{38, 43, 58, 255};
-    const Pixel fieldPixel{64, 71, 92, 255};
-    EXPECT_EQ(typed->pixelAt(4, 44), bg);
-    EXPECT_EQ(typed->pixelAt(500, 44), fieldPixel) << "the field's image stretched across";
-    EXPECT_EQ(typed->pixelAt(18, 44), fieldPixel) << "its left cap";
-    EXPECT_EQ(typed->pixelAt(15, 44), bg) << "left of the field";
-    // The typed text in its colour: some pixels near (154, 162, 176).
+    // The bar's image at the left edge, the field's middle stretched across.
+    EXPECT_TRUE(testsupport::isNear(typed->pixelAt(2, 44), barImage->pixelAt(2, 44), 2));
+    const Pixel fieldMiddle =
+        fieldImage->pixelAt(fieldImage->pixelWidth() / 2, fieldImage->pixelHeight() / 2);
+    EXPECT_TRUE(testsupport::isNear(typed->pixelAt(480, 44), fieldMiddle, 2));
+    EXPECT_TRUE(testsupport::isNear(placeholder->pixelAt(480, 44), fieldMiddle, 2));
+    // The typed text in its colour: pixels near (154, 162, 176) right of the icon.
     int textPixels = 0;
     for (int y = 20; y < 68; ++y) {
-        for (int x = 60; x < 300; ++x) {
+        for (int x = 70; x < 300; ++x) {
             textPixels += testsupport::isNear(typed->pixelAt(x, y), {154, 162, 176, 255}, 12) ? 1 : 0;
         }
     }
