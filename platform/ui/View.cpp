@@ -339,6 +339,9 @@ View* View::viewWithTag(int tag) {
 }
 
 void View::notifyWillMoveToWindow(Window* newWindow) {
+    if (Window* old = window(); old != nullptr && old != newWindow && isFirstResponder()) {
+        old->changeFirstResponder(nullptr);
+    }
     willMoveToWindow(newWindow);
     if (viewController_ != nullptr) {
         viewController_->rootViewWillMoveToWindow(newWindow);
@@ -542,6 +545,39 @@ Responder* View::nextResponder() const {
         return viewController_;
     }
     return superview_;
+}
+
+// ---- First responder
+
+bool View::becomeFirstResponder() {
+    if (isFirstResponder()) {
+        return true;
+    }
+    Window* w = window();
+    if (w == nullptr || !canBecomeFirstResponder()) {
+        return false;
+    }
+    if (View* current = w->firstResponder(); current != nullptr && !current->canResignFirstResponder()) {
+        return false;
+    }
+    w->changeFirstResponder(this);
+    return isFirstResponder();
+}
+
+bool View::resignFirstResponder() {
+    if (!isFirstResponder()) {
+        return true;
+    }
+    if (!canResignFirstResponder()) {
+        return false;
+    }
+    window()->changeFirstResponder(nullptr);
+    return true;
+}
+
+bool View::isFirstResponder() const {
+    Window* w = window();
+    return w != nullptr && w->firstResponder() == this;
 }
 
 // ---- Animations
