@@ -9,6 +9,7 @@
 #include "ui/Button.h"
 #include "ui/SearchBar.h"
 #include "ui/SearchResultsTableView.h"
+#include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TouchDriver.h"
 #include "ui/ViewController.h"
@@ -67,6 +68,19 @@ struct RecordingDelegate : ui::SearchDisplayDelegate {
     }
 };
 
+// A data source of no rows that counts the table's reloads (each asks for the sections).
+struct CountingDataSource : ui::TableViewDataSource {
+    int reloads = 0;
+    int numberOfSectionsInTableView(ui::TableView&) override {
+        ++reloads;
+        return 1;
+    }
+    int numberOfRowsInSection(ui::TableView&, int) override { return 0; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        return nullptr;
+    }
+};
+
 class SearchDisplayTest : public testsupport::UITestFixture {
   protected:
     void SetUp() override {
@@ -82,6 +96,7 @@ class SearchDisplayTest : public testsupport::UITestFixture {
         controller = ui::SearchDisplayController::create(bar, *contents);
         delegate = std::make_shared<RecordingDelegate>();
         controller->setDelegate(delegate);
+        controller->setSearchResultsDataSource(dataSource);
     }
     void TearDown() override {
         controller.reset();
@@ -90,7 +105,7 @@ class SearchDisplayTest : public testsupport::UITestFixture {
         UITestFixture::TearDown();
     }
     // How many times the results table has reloaded.
-    int reloads() { return controller->searchResultsTableView()->reloadCount(); }
+    int reloads() { return dataSource->reloads; }
     void tapField() { driver->tap(bar->searchField()->convertPointToView({100, 14}, nullptr)); }
     ui::View& contentsView() { return *contents->view(); }
 
@@ -100,6 +115,7 @@ class SearchDisplayTest : public testsupport::UITestFixture {
     std::shared_ptr<ui::SearchBar> bar;
     std::shared_ptr<ui::SearchDisplayController> controller;
     std::shared_ptr<RecordingDelegate> delegate;
+    std::shared_ptr<CountingDataSource> dataSource = std::make_shared<CountingDataSource>();
 };
 
 TEST_F(SearchDisplayTest, IsTheBarsDelegateAndMakesItsTableOnFirstUse) {

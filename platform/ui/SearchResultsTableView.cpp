@@ -1,9 +1,0 @@
-#include "ui/SearchResultsTableView.h"
-
-namespace ui {
-
-SearchResultsTableView::SearchResultsTableView(const Rect& frame) : View(frame) {
-    setBackgroundColor(Color::whiteColor());
-}
-
-} // namespace ui
