@@ -60,7 +60,8 @@ Font BarButton::titleFont() const {
 }
 
 bool BarButton::hasPlate() const {
-    return !modern() && (back_ || (item_ && !item_->isSpace() && item_->style() != BarButtonItemStyle::plain));
+    return !modern() &&
+           (back_ || (item_ && !item_->isSpace() && item_->style() != BarButtonItemStyle::plain));
 }
 
 Size BarButton::sizeThatFits(Size) const {
@@ -115,22 +116,24 @@ void BarButton::drawRect(GraphicsContext& ctx, const Rect& rect) {
     }
     if (back_ && modern()) {
         drawChevron(ctx, content.x(), color);
-        content = {content.x() + kChevronWidth + kChevronGap, content.y(), content.width() - kChevronWidth - kChevronGap,
-                   content.height()};
+        content = {content.x() + kChevronWidth + kChevronGap, content.y(),
+                   content.width() - kChevronWidth - kChevronGap, content.height()};
     }
     if (item_ && item_->systemItem() == BarButtonSystemItem::action) {
         drawActionIcon(ctx,
-                       {content.midX() - kActionIconSize.width / 2, content.midY() - kActionIconSize.height / 2,
-                        kActionIconSize.width, kActionIconSize.height},
+                       {content.midX() - kActionIconSize.width / 2,
+                        content.midY() - kActionIconSize.height / 2, kActionIconSize.width,
+                        kActionIconSize.height},
                        color);
         return;
     }
     if (item_ && item_->image()) {
         const Image& image = *item_->image();
         const Size size = image.size();
-        ctx.fillImageMask(image,
-                          {content.midX() - size.width / 2, content.midY() - size.height / 2, size.width, size.height},
-                          color);
+        ctx.fillImageMask(
+            image,
+            {content.midX() - size.width / 2, content.midY() - size.height / 2, size.width, size.height},
+            color);
         return;
     }
     if (title().empty()) {

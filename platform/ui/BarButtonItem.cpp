@@ -21,8 +21,9 @@ std::string systemTitle(BarButtonSystemItem item) {
 }
 
 BarButtonItemStyle systemStyle(BarButtonSystemItem item) {
-    return item == BarButtonSystemItem::done || item == BarButtonSystemItem::save ? BarButtonItemStyle::done
-                                                                                  : BarButtonItemStyle::bordered;
+    return item == BarButtonSystemItem::done || item == BarButtonSystemItem::save
+               ? BarButtonItemStyle::done
+               : BarButtonItemStyle::bordered;
 }
 
 } // namespace
@@ -37,7 +38,8 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, BarBu
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::shared_ptr<Image> image, BarButtonItemStyle style,
+std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::shared_ptr<Image> image,
+                                                        BarButtonItemStyle style,
                                                         std::weak_ptr<const void> target, Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->image_ = std::move(image);
@@ -47,8 +49,8 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::shared_ptr<Image> i
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem system,
-                                                             std::weak_ptr<const void> target, Action action) {
+std::shared_ptr<BarButtonItem>
+BarButtonItem::withSystemItem(BarButtonSystemItem system, std::weak_ptr<const void> target, Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->systemItem_ = system;
     item->title_ = systemTitle(system);

@@ -30,8 +30,7 @@ void fadeIn(View& view) {
 } // namespace
 
 NavigationBar::NavigationBar(const Rect& frame)
-    : View(frame), translucent_(modern()), tintColor_(defaultTint()),
-      titleLabel_(std::make_shared<Label>()) {
+    : View(frame), translucent_(modern()), tintColor_(defaultTint()), titleLabel_(std::make_shared<Label>()) {
     setAutoresizingMask(AutoresizingMask::flexibleWidth);
     setBackgroundColor(Color::clearColor());
     titleLabel_->setTextAlignment(TextAlignment::center);
@@ -47,7 +46,9 @@ NavigationBar::~NavigationBar() {
     }
 }
 
-std::shared_ptr<NavigationItem> NavigationBar::topItem() const { return items_.empty() ? nullptr : items_.back(); }
+std::shared_ptr<NavigationItem> NavigationBar::topItem() const {
+    return items_.empty() ? nullptr : items_.back();
+}
 
 std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
     return items_.size() < 2 ? nullptr : items_[items_.size() - 2];

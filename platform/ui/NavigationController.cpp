@@ -26,7 +26,9 @@ class NavigationView : public View {
     NavigationController* owner_;
 };
 
-bool includesTop(RectEdge edges) { return (static_cast<unsigned>(edges) & static_cast<unsigned>(RectEdge::top)) != 0; }
+bool includesTop(RectEdge edges) {
+    return (static_cast<unsigned>(edges) & static_cast<unsigned>(RectEdge::top)) != 0;
+}
 
 // Where the bar sits: under a shown status bar from iOS 7 on, at the top before.
 double barY() {
@@ -108,9 +110,10 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     return popped;
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* controller,
-                                                                                       bool animated) {
-    auto it = std::find_if(stack_.begin(), stack_.end(), [controller](const auto& c) { return c.get() == controller; });
+std::vector<std::shared_ptr<ViewController>>
+NavigationController::popToViewController(const ViewController* controller, bool animated) {
+    auto it = std::find_if(stack_.begin(), stack_.end(),
+                           [controller](const auto& c) { return c.get() == controller; });
     if (it == stack_.end() || it + 1 == stack_.end()) {
         return {};
     }
@@ -126,7 +129,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+std::vector<std::shared_ptr<ViewController>>
+NavigationController::popToRootViewControllerAnimated(bool animated) {
     if (stack_.empty()) {
         return {};
     }
@@ -194,7 +198,8 @@ void NavigationController::tellDidShow(ViewController& controller, bool animated
     }
 }
 
-void NavigationController::showTop(const std::shared_ptr<ViewController>& from, Direction direction, bool animated) {
+void NavigationController::showTop(const std::shared_ptr<ViewController>& from, Direction direction,
+                                   bool animated) {
     auto to = topViewController();
     if (to == from) {
         return;

@@ -80,7 +80,9 @@ class NavigationController : public ViewController {
     virtual void layoutNavigationViews();
 
     std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -109,10 +111,10 @@ class NavigationController : public ViewController {
     std::shared_ptr<NavigationBar> navigationBar_;
     std::shared_ptr<View> contentView_;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
-    std::weak_ptr<ViewController> shown_;        // the last one the delegate heard will-show of
+    std::weak_ptr<ViewController> shown_;           // the last one the delegate heard will-show of
     std::weak_ptr<ViewController> awaitingDidShow_; // told will-show at the controller's appearance
-    std::function<void()> finishTransition_;      // while a slide runs
-    int transition_ = 0;                          // counts slides
+    std::function<void()> finishTransition_;        // while a slide runs
+    int transition_ = 0;                            // counts slides
 };
 
 } // namespace ui

@@ -16,7 +16,8 @@ class Image;
 class TabBarItem {
   public:
     TabBarItem() = default;
-    TabBarItem(std::string title, std::shared_ptr<Image> image) : title_(std::move(title)), image_(std::move(image)) {}
+    TabBarItem(std::string title, std::shared_ptr<Image> image)
+        : title_(std::move(title)), image_(std::move(image)) {}
     TabBarItem(const TabBarItem&) = delete;
     TabBarItem& operator=(const TabBarItem&) = delete;
 

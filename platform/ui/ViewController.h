@@ -152,7 +152,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     std::shared_ptr<TabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
     std::shared_ptr<ViewController> presented_;
-    ViewController* presenting_ = nullptr; // cleared when the presentation ends
+    ViewController* presenting_ = nullptr;       // cleared when the presentation ends
     std::shared_ptr<Presentation> presentation_; // while presenting, on the presenting controller
     std::vector<std::vector<std::weak_ptr<ViewController>>> forwarded_; // per change passed on
     ViewController* parent_ = nullptr;

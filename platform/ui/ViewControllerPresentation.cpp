@@ -18,6 +18,7 @@ struct ViewController::Presentation {
     std::size_t hostIndex = 0;
     std::function<void()> finishSlide;
     int slide = 0; // counts slides, so that a slide ended early ignores its animation's end
+    bool dismissing = false;
 };
 
 namespace {
@@ -52,6 +53,11 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         controller->parent_ != nullptr || controller.get() == host) {
         return;
     }
+    // A presented controller presents in turn only once its own slide has ended.
+    if (host->presenting_ != nullptr && host->presenting_->presentation_ &&
+        host->presenting_->presentation_->finishSlide) {
+        return;
+    }
     auto keepHost = host->shared_from_this();
     host->presented_ = controller;
     controller->presenting_ = host;
@@ -64,8 +70,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     auto presentation = host->presentation_;
     presentation->window = window;
     const auto& siblings = window->subviews();
-    presentation->hostIndex = static_cast<std::size_t>(
-        std::find(siblings.begin(), siblings.end(), host->view_) - siblings.begin());
+    presentation->hostIndex =
+        static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), host->view_) - siblings.begin());
 
     const std::shared_ptr<View>& shown = controller->view();
     const Rect bounds = window->bounds();
@@ -76,7 +82,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 
     const int slide = ++presentation->slide;
     std::weak_ptr<ViewController> weakHost = keepHost;
-    presentation->finishSlide = [weakHost, controller, completion = std::move(completion), animated]() mutable {
+    presentation->finishSlide = [weakHost, controller, completion = std::move(completion),
+                                 animated]() mutable {
         auto host = weakHost.lock();
         if (!host) {
             return;
@@ -110,12 +117,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     if (!host->presented_) {
         host = host->presenting_;
     }
-    if (host == nullptr || !host->presented_ || !host->presentation_) {
+    if (host == nullptr || !host->presented_ || !host->presentation_ || host->presentation_->dismissing) {
         return;
     }
     auto keepHost = host->shared_from_this();
     host->finishPresentationTransition();
     auto presentation = host->presentation_;
+    presentation->dismissing = true;
     auto controller = host->presented_;
     auto end = [weakHost = std::weak_ptr<ViewController>(keepHost), controller, presentation] {
         auto host = weakHost.lock();
@@ -154,8 +162,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             Application::sharedApplication().endIgnoringInteractionEvents();
         }
         controller->view_->removeFromSuperview();
-        controller->endAppearanceTransition();
         host->endAppearanceTransition();
+        controller->endAppearanceTransition();
         end();
         post(std::move(completion));
     };

@@ -1,6 +1,7 @@
 // The navigation controller: its stack, the slides on the run loop's clock, the appearance calls
 // and the delegate's, the bar with its items and back button, and where the screens lie.
 
+#include "ui/NavigationController.h"
 #include "ControllerLog.h"
 #include "core/Platform.h"
 #include "support/PixelChecks.h"
@@ -10,7 +11,6 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
-#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/TouchDriver.h"
 #include "ui/Window.h"
@@ -165,8 +165,9 @@ TEST_F(NavigationControllerTest, APushDuringAPushCompletesTheRunningOneFirst) {
     navigation->pushViewController(a, true);
     advance(0.1);
     navigation->pushViewController(b, true);
-    EXPECT_EQ(take(), (Log{"a willAppear", "root willDisappear", "will-show a", "a didAppear", "root didDisappear",
-                           "did-show a", "b willAppear", "a willDisappear", "will-show b"}));
+    EXPECT_EQ(take(),
+              (Log{"a willAppear", "root willDisappear", "will-show a", "a didAppear", "root didDisappear",
+                   "did-show a", "b willAppear", "a willDisappear", "will-show b"}));
     EXPECT_EQ(root->view()->superview(), nullptr);
     EXPECT_FALSE(root->view()->isAnimating()) << "the first slide stopped at its end";
     EXPECT_EQ(root->view()->presentationFrame().x(), -320.0 / 3);
@@ -189,7 +190,13 @@ TEST_F(NavigationControllerTest, TheBarAndTheTopScreenAreLaidOutByTranslucencyEd
     } cases[] = {
         {"translucent, all edges", true, false, true, ui::RectEdge::all, {0, 20, 320, 44}, {0, 0, 320, 568}},
         {"translucent, no edges", true, false, true, ui::RectEdge::none, {0, 20, 320, 44}, {0, 64, 320, 504}},
-        {"translucent, bottom only", true, false, true, ui::RectEdge::bottom, {0, 20, 320, 44}, {0, 64, 320, 504}},
+        {"translucent, bottom only",
+         true,
+         false,
+         true,
+         ui::RectEdge::bottom,
+         {0, 20, 320, 44},
+         {0, 64, 320, 504}},
         {"opaque", true, false, false, ui::RectEdge::all, {0, 20, 320, 44}, {0, 64, 320, 504}},
         {"status bar hidden", true, true, false, ui::RectEdge::all, {0, 0, 320, 44}, {0, 44, 320, 524}},
         {"before iOS 7", false, false, false, ui::RectEdge::all, {0, 0, 320, 44}, {0, 44, 320, 524}},
@@ -350,7 +357,8 @@ TEST_F(NavigationControllerTest, RendersTheBarWithTitleBackButtonAndRightItem) {
         shot->writePNG(*folder / "navigation-stack.png");
     }
     const ui::Image::Pixel barGrey{247, 247, 247, 255};
-    EXPECT_TRUE(testsupport::isNear(shot->pixelAt(320, 50), barGrey, 6)) << "the bar, between title and buttons";
+    EXPECT_TRUE(testsupport::isNear(shot->pixelAt(320, 50), barGrey, 6))
+        << "the bar, between title and buttons";
     EXPECT_TRUE(testsupport::isNear(shot->pixelAt(320, 400), {255, 255, 255, 255}, 2)) << "the screen below";
     const auto title = testsupport::inkBounds(*shot, barGrey, 60, testsupport::PixelBox{200, 40, 440, 128});
     ASSERT_TRUE(title.has_value());
