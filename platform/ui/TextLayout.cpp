@@ -139,6 +139,17 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
         cairo_clip(cr);
     }
     cairo_new_path(cr);
+    if (!color.isPattern()) {
+        // Solid text is shown as glyphs, which cairo keeps rendered between drawings.
+        cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
+            cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);
+            pango_cairo_show_layout_line(cr, line);
+        }
+        cairo_restore(cr);
+        return;
+    }
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
         cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);
