@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "ui/NavigationBar.h"
 #include "ui/Screen.h"
+#include "ui/TabBarController.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -217,6 +218,9 @@ void NavigationController::showTop(const std::shared_ptr<ViewController>& from, 
         fromView = from->view();
     }
     const bool slide = animated && visible && fromView && to;
+    if (auto* tabs = dynamic_cast<TabBarController*>(parentViewController())) {
+        tabs->navigationStackWillChange(*this, slide);
+    }
     std::shared_ptr<View> toView;
     if (to) {
         toView = to->view();
@@ -355,6 +359,10 @@ void NavigationController::loadView() {
         topView->setFrame(frameForViewController(*top));
         contentView_->addSubview(topView);
     }
+}
+
+const std::shared_ptr<TabBarItem>& NavigationController::tabBarItem() {
+    return stack_.empty() ? ViewController::tabBarItem() : stack_.front()->tabBarItem();
 }
 
 bool NavigationController::isNavigationBarHidden() const { return navigationBar_->isHidden(); }

@@ -84,6 +84,9 @@ class NavigationController : public ViewController {
         delegate_ = std::move(delegate);
     }
 
+    // The root's tab bar item (the controller's own while the stack is empty).
+    const std::shared_ptr<TabBarItem>& tabBarItem() override;
+
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

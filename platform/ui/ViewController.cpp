@@ -6,6 +6,7 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/Screen.h"
+#include "ui/TabBarController.h"
 #include "ui/TabBarItem.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -76,6 +77,15 @@ NavigationController* ViewController::navigationController() const {
     for (ViewController* c = const_cast<ViewController*>(this); c != nullptr; c = c->parent_) {
         if (auto* navigation = dynamic_cast<NavigationController*>(c)) {
             return navigation;
+        }
+    }
+    return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const {
+    for (ViewController* c = const_cast<ViewController*>(this); c != nullptr; c = c->parent_) {
+        if (auto* tabs = dynamic_cast<TabBarController*>(c)) {
+            return tabs;
         }
     }
     return nullptr;

@@ -21,6 +21,7 @@ namespace ui {
 
 class NavigationController;
 class NavigationItem;
+class TabBarController;
 class TabBarItem;
 class View;
 class Window;
@@ -51,13 +52,15 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
 
     // ---- What the bars show for the controller (made on first use, titled with its title)
     const std::shared_ptr<NavigationItem>& navigationItem();
-    const std::shared_ptr<TabBarItem>& tabBarItem();
+    // A navigation controller answers its root's.
+    virtual const std::shared_ptr<TabBarItem>& tabBarItem();
     // Whether a tab bar hides while the controller is pushed above the root of a navigation
     // controller inside a tab bar controller.
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
-    // The nearest navigation controller among the controller and its parents, or nullptr.
+    // The nearest navigation (tab bar) controller among the controller and its parents, or nullptr.
     NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
 
     // ---- Modal presentation
     static constexpr double kPresentationDuration = 0.4;
