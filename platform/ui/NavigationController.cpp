@@ -53,6 +53,9 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    if (finishTransition_) {
+        Application::sharedApplication().endIgnoringInteractionEvents(); // a slide that never ends
+    }
     if (isViewLoaded()) {
         if (auto* view = dynamic_cast<NavigationView*>(this->view().get())) {
             view->owner_ = nullptr;

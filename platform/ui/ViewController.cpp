@@ -23,9 +23,7 @@ ViewController::~ViewController() {
     for (auto& child : children_) {
         child->parent_ = nullptr;
     }
-    if (presented_ && presented_->presenting_ == this) {
-        presented_->presenting_ = nullptr;
-    }
+    endPresentationOnDestruction();
 }
 
 const std::shared_ptr<View>& ViewController::view() {

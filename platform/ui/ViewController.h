@@ -148,6 +148,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool isViewInWindow() const;
     ViewController* rootParent();
     void finishPresentationTransition();
+    void endPresentationOnDestruction();
 
     std::shared_ptr<View> view_;
     std::string title_;

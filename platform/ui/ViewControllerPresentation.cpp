@@ -31,6 +31,15 @@ void post(std::function<void()> completion) {
 
 } // namespace
 
+void ViewController::endPresentationOnDestruction() {
+    if (presentation_ && presentation_->finishSlide) {
+        Application::sharedApplication().endIgnoringInteractionEvents(); // a slide that never ends
+    }
+    if (presented_ && presented_->presenting_ == this) {
+        presented_->presenting_ = nullptr;
+    }
+}
+
 ViewController* ViewController::rootParent() {
     ViewController* c = this;
     while (c->parent_ != nullptr) {
@@ -125,12 +134,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     auto presentation = host->presentation_;
     presentation->dismissing = true;
     auto controller = host->presented_;
-    auto end = [weakHost = std::weak_ptr<ViewController>(keepHost), controller, presentation] {
+    auto end = [weakHost = std::weak_ptr<ViewController>(keepHost), controller,
+                weakPresentation = std::weak_ptr<Presentation>(presentation)] {
         auto host = weakHost.lock();
         if (!host) {
             return;
         }
-        if (host->presentation_ == presentation) {
+        if (host->presentation_ && host->presentation_ == weakPresentation.lock()) {
             host->presentation_.reset();
             host->presented_.reset();
         }

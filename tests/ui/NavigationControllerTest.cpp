@@ -341,6 +341,20 @@ TEST_F(NavigationControllerTest, AControllerMayBeItsOwnDelegateWithoutKeepingIts
     EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(NavigationControllerTest, AControllerGoneDuringASlideLeavesTouchesOn) {
+    {
+        auto navigation = showInWindow(make("root"));
+        navigation->pushViewController(make("a"), true);
+        auto shown = std::make_shared<ui::ViewController>();
+        navigation->presentViewController(shown, true);
+        window->setRootViewController(nullptr);
+        window.reset();
+        EXPECT_TRUE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
+    }
+    EXPECT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
+    advance(1);
+}
+
 TEST_F(NavigationControllerTest, RendersTheBarWithTitleBackButtonAndRightItem) {
     auto root = make("Mixtapes");
     auto top = make("Now Playing");
