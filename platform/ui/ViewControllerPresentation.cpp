@@ -14,8 +14,9 @@ namespace ui {
 // What a presenting controller keeps while it presents: the window, the place its own view had
 // there, and the end of the slide that runs (none between the two slides).
 struct ViewController::Presentation {
-    Window* window = nullptr; // nullptr: recorded only
-    std::size_t hostIndex = 0;
+    std::weak_ptr<View> window; // none: recorded only
+    std::weak_ptr<View> hostSuperview;
+    std::size_t hostIndex = 0; // among the host superview's subviews
     std::function<void()> finishSlide;
     int slide = 0; // counts slides, so that a slide ended early ignores its animation's end
     bool dismissing = false;
@@ -77,8 +78,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         return;
     }
     auto presentation = host->presentation_;
-    presentation->window = window;
-    const auto& siblings = window->subviews();
+    presentation->window = window->weak_from_this();
+    View* hostSuperview = host->view_->superview();
+    presentation->hostSuperview = hostSuperview->weak_from_this();
+    const auto& siblings = hostSuperview->subviews();
     presentation->hostIndex =
         static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), host->view_) - siblings.begin());
 
@@ -146,19 +149,25 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         }
         controller->presenting_ = nullptr;
     };
-    Window* window = presentation->window;
+    const auto window = presentation->window.lock();
     const std::shared_ptr<View>& shown = controller->view_;
-    if (window == nullptr || !shown || shown->superview() != window) {
+    if (!window || !shown || shown->superview() != window.get()) {
         end();
         post(std::move(completion));
         return;
     }
     host->beginAppearanceTransition(true, animated);
     controller->beginAppearanceTransition(false, animated);
-    const auto& siblings = window->subviews();
-    const auto shownIndex =
-        static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), shown) - siblings.begin());
-    window->insertSubview(host->view(), std::min(presentation->hostIndex, shownIndex));
+    // Back where it was: under the presented view when that was the window.
+    auto hostSuperview = presentation->hostSuperview.lock();
+    if (!hostSuperview || hostSuperview == window) {
+        const auto& siblings = window->subviews();
+        const auto shownIndex =
+            static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), shown) - siblings.begin());
+        window->insertSubview(host->view(), std::min(presentation->hostIndex, shownIndex));
+    } else {
+        hostSuperview->insertSubview(host->view(), presentation->hostIndex);
+    }
 
     const int slide = ++presentation->slide;
     presentation->finishSlide = [weakHost = std::weak_ptr<ViewController>(keepHost), controller, end,

@@ -151,6 +151,23 @@ TEST_F(PresentationTest, TouchesDuringASlideAreDropped) {
     EXPECT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }
 
+TEST_F(PresentationTest, ThePresentingViewReturnsToTheViewItLeft) {
+    auto holder = std::make_shared<ui::View>(Rect{0, 0, 320, 568});
+    auto marker = std::make_shared<ui::View>();
+    window->addSubview(holder);
+    auto host = std::make_shared<LoggedController>("host", log);
+    holder->addSubview(marker);
+    holder->insertSubview(host->view(), 0);
+    auto shown = std::make_shared<ViewController>();
+    host->presentViewController(shown, false);
+    runLoopTurn();
+    EXPECT_EQ(host->view()->superview(), nullptr);
+    host->dismissViewControllerAnimated(false);
+    runLoopTurn();
+    EXPECT_EQ(holder->subviews().front(), host->view());
+    EXPECT_EQ(shown->view()->superview(), nullptr);
+}
+
 TEST_F(PresentationTest, WithoutAWindowThePresentationIsOnlyRecorded) {
     auto loose = std::make_shared<ViewController>();
     auto shown = std::make_shared<ViewController>();
