@@ -5,8 +5,15 @@
 // the parent holds its children strongly; a child's parent pointer is cleared when it is removed.
 // Appearance follows the view: when a controller's view enters a window the controller gets
 // viewWillAppear and viewDidAppear (a parent before its children), when it leaves viewWillDisappear
-// and viewDidDisappear; a container's transition calls them around its animation instead. Made
-// with std::make_shared or a create function. Main thread only.
+// and viewDidDisappear; a container's transition calls them around its animation instead. A
+// controller whose appearance changes passes the change on to the children whose views lie in its
+// view at that moment, each time after its own viewWillAppear or viewDidAppear (and the
+// disappearing pair). Each controller has a navigation item (what a navigation bar shows for it)
+// and a tab bar item, both titled with its title. A controller can present another modally: the
+// presented view slides up over the window in kPresentationDuration, and the presenting controller
+// (the root of the caller's parents) then leaves the window until the dismissal brings it back;
+// touches are dropped while either slide runs. Made with std::make_shared or a create function.
+// Main thread only.
 
 #include "ui/Geometry.h"
 #include "ui/Responder.h"
