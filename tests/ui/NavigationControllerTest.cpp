@@ -260,6 +260,10 @@ TEST_F(NavigationControllerTest, TheBarShowsTheTopItemWithItsBackButtonAndRightI
     auto item = ui::BarButtonItem::withTitle("Edit", ui::BarButtonItemStyle::bordered, {},
                                              [&](ui::BarButtonItem&) { ++taps; });
     top->navigationItem()->setRightBarButtonItem(item, true);
+    advance(0.1);
+    EXPECT_LT(bar.rightButton()->presentationAlpha(), 1) << "an animated setter fades the item in";
+    advance(0.3);
+    EXPECT_EQ(bar.rightButton()->presentationAlpha(), 1);
     top->setTitle("Renamed");
     EXPECT_EQ(bar.titleLabel()->text(), "Renamed");
     window->layoutIfNeeded();
@@ -276,6 +280,9 @@ TEST_F(NavigationControllerTest, TheBarShowsTheTopItemWithItsBackButtonAndRightI
         ui::BarButtonItem::withTitle("Menu", ui::BarButtonItemStyle::plain, {}, {}));
     EXPECT_EQ(bar.backButton(), nullptr) << "a left item takes the back button's place";
     top->navigationItem()->setLeftBarButtonItem(nullptr);
+    top->navigationItem()->setHidesBackButton(true);
+    EXPECT_EQ(bar.backButton(), nullptr);
+    top->navigationItem()->setHidesBackButton(false);
     ASSERT_NE(bar.backButton(), nullptr);
 
     window->layoutIfNeeded();
