@@ -140,7 +140,8 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     }
     cairo_new_path(cr);
     if (!color.isPattern()) {
-        // Solid text is shown as glyphs, which cairo keeps rendered between drawings.
+        // Solid text goes through cairo's glyph cache: the glyphs are rasterised once per font,
+        // size and scale, not filled as outlines at every drawing.
         cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));

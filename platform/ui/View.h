@@ -180,6 +180,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
                                     std::function<void(bool)> completion = {});
 
   protected:
+    // Moves the bounds' origin (what a scroll view scrolls) and leaves the frame as it is.
+    void setBoundsOrigin(Point origin) { boundsOrigin_ = origin; }
+
     // Hooks around hierarchy changes; nothing by default.
     virtual void willMoveToSuperview(View* newSuperview);
     virtual void didMoveToSuperview();
