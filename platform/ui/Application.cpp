@@ -292,6 +292,7 @@ void Application::resetToDefaults() {
     tasks_.clear();
     nextTask_ = 1;
     receivingRemoteControl_ = false;
+    ignoringInteraction_ = 0;
     keyWindow_.reset();
     statusBarHidden_ = false;
     lastAnimation_ = StatusBarAnimation::none;

@@ -142,6 +142,17 @@ class Application : public Responder {
     // delivering nothing, while the application does not receive remote-control events.
     bool sendRemoteControlEvent(EventSubtype subtype);
 
+    // ---- Interaction
+    // While one or more callers ask for it (a transition between screens runs), windows drop
+    // every touch that begins; a touch that began earlier goes on being delivered.
+    void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
+    void endIgnoringInteractionEvents() {
+        if (ignoringInteraction_ > 0) {
+            --ignoringInteraction_;
+        }
+    }
+    bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
+
     // ---- Windows and the status bar
 
     Window* keyWindow() const;
@@ -196,6 +207,7 @@ class Application : public Responder {
     bool backgroundTimeUsedUp_ = false;
 
     bool receivingRemoteControl_ = false;
+    int ignoringInteraction_ = 0;
 
     std::weak_ptr<Window> keyWindow_;
     bool statusBarHidden_ = false;

@@ -221,6 +221,26 @@ Color View::presentationBackgroundColor() const {
     return std::get<Color>(it->second.from).interpolate(backgroundColor(), t);
 }
 
+void View::removeAllAnimations() {
+    std::vector<detail::AnimatedProperty> running;
+    for (const auto& entry : animations_) {
+        running.push_back(entry.first);
+    }
+    for (const auto property : running) {
+        switch (property) {
+        case detail::AnimatedProperty::frame:
+            animatableChanged(property, frame_);
+            break;
+        case detail::AnimatedProperty::alpha:
+            animatableChanged(property, alpha());
+            break;
+        case detail::AnimatedProperty::backgroundColor:
+            animatableChanged(property, backgroundColor());
+            break;
+        }
+    }
+}
+
 void View::animatableChanged(detail::AnimatedProperty property, const detail::AnimatedValue& drawnBefore) {
     detail::ViewAnimator::propertyChanged(*this, property, drawnBefore);
 }

@@ -89,6 +89,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     double presentationAlpha() const;
     Color presentationBackgroundColor() const;
     bool isAnimating() const { return !animations_.empty(); }
+    // Stops the running animations: the view is drawn with its model values from now on (their
+    // completions receive false once nothing else of theirs runs).
+    void removeAllAnimations();
 
     // ---- Hierarchy
     View* superview() const { return superview_; }

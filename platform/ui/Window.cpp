@@ -93,6 +93,9 @@ void Window::sendEvent(const Event& event) {
         }
         touch->dispatched_ = true;
         touch->window_ = keep;
+        if (Application::sharedApplication().isIgnoringInteractionEvents()) {
+            continue; // dropped: it reaches no view and no recognizer, now or later
+        }
         View* hit = hitTest(touch->locationInView(this), &event);
         if (hit == nullptr) {
             continue;
