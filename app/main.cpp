@@ -3,11 +3,13 @@
 // asks it to stop. Once the application has launched, one console line tells whether the
 // catalogue host can be reached, as soon as the reachability monitor first answers. Without a
 // display the application runs all the same and writes its screen into the Caches folder
-// whenever it has settled.
+// whenever it has settled. Beside the loop, the desktop's media controls run on their own bus
+// thread from before the launch until the loop has ended.
 
 #include "core/Folders.h"
 #include "core/NotificationCenter.h"
 #include "net/ReachabilityMonitor.h"
+#include "services/DesktopMediaControls.h"
 #include "shell/ORVAppDelegate.h"
 #include "ui/Application.h"
 #include "ui/DesktopShell.h"
@@ -70,8 +72,11 @@ std::shared_ptr<ui::DesktopShell> openWindow() {
 
 int main(int argc, char** argv) {
     logReachabilityOnceLaunched();
+    services::DesktopMediaControls mediaControls;
+    mediaControls.start();
     auto shell = openWindow();
     const int status = ui::applicationMain<ORVAppDelegate>(argc, argv);
     shell.reset();
+    mediaControls.stop();
     return status;
 }

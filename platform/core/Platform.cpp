@@ -1,5 +1,6 @@
 #include "core/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,7 @@ struct Settings {
     double scale = kDefaultScale;
     double foundationVersion = kDefaultFoundationVersion;
     double backgroundTimeLimit = kDefaultBackgroundTimeLimit;
+    double keyboardHeight = 0;
     std::optional<std::vector<std::string>> languages;
     std::optional<std::string> locale;
     std::optional<std::string> timeZone;
@@ -186,6 +188,16 @@ double Platform::backgroundTimeLimit() {
 void Platform::setBackgroundTimeLimit(double seconds) {
     std::lock_guard lock(gMutex);
     gSettings.backgroundTimeLimit = seconds;
+}
+
+double Platform::keyboardHeight() {
+    std::lock_guard lock(gMutex);
+    return gSettings.keyboardHeight;
+}
+
+void Platform::setKeyboardHeight(double height) {
+    std::lock_guard lock(gMutex);
+    gSettings.keyboardHeight = std::isfinite(height) ? std::max(0.0, height) : 0.0;
 }
 
 std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {

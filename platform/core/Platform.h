@@ -3,8 +3,9 @@
 // Settings of the platform the application runs on: what the phone platform would report about
 // itself (screen scale, system version, device model, the application's name and version, the
 // user's preferred languages, the locale and time zone of dates, how long the application may run in the
-// background, the folder of its resources) and the trust settings of TLS connections. The application reads
-// the defaults; tests change them through the setters. Read from any thread; set during set-up.
+// background, the folder of its resources, the on-screen keyboard's height) and the trust settings of TLS
+// connections. The application reads the defaults; tests change them through the setters. Read from any
+// thread; set during set-up.
 
 #include <filesystem>
 #include <optional>
@@ -49,6 +50,11 @@ class Platform {
     // the platform expires them, in seconds: 600 by default.
     static double backgroundTimeLimit();
     static void setBackgroundTimeLimit(double seconds);
+
+    // The height of the on-screen keyboard in points, shown across the bottom of the screen while
+    // a text responder is first: 0 by default (a hardware keyboard, nothing on the screen).
+    static double keyboardHeight();
+    static void setKeyboardHeight(double height);
 
     // An extra certificate authority (PEM file) trusted beside the system's bundle.
     static std::optional<std::filesystem::path> extraTrustedCAFile();

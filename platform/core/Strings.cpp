@@ -1,9 +1,17 @@
 #include "core/Strings.h"
 
 #include <unicode/locid.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+#include <algorithm>
+#include <limits>
 
 namespace core {
 
@@ -27,7 +35,46 @@ std::string utf8Of(const icu::UnicodeString& text) {
     return out;
 }
 
+// The boundary before (forward false) or after the offset, by a character break iterator over
+// the UTF-8 bytes themselves, so that its indexes are byte offsets.
+std::size_t graphemeBoundary(std::string_view text, std::size_t offset, bool forward) {
+    offset = std::min(offset, text.size());
+    if (forward ? offset >= text.size() : offset == 0) {
+        return offset;
+    }
+    // Texts beyond ICU's 32-bit indexes step by one byte (nothing shows such a text).
+    const std::size_t step = forward ? offset + 1 : offset - 1;
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+        return step;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(breaks, utext, &status);
+    }
+    std::size_t answer = step;
+    if (U_SUCCESS(status)) {
+        const auto at = static_cast<int32_t>(offset);
+        const int32_t found = forward ? ubrk_following(breaks, at) : ubrk_preceding(breaks, at);
+        if (found != UBRK_DONE) {
+            answer = static_cast<std::size_t>(found);
+        }
+    }
+    ubrk_close(breaks);
+    utext_close(utext);
+    return answer;
+}
+
 } // namespace
+
+std::size_t previousGraphemeBoundary(std::string_view text, std::size_t offset) {
+    return graphemeBoundary(text, offset, false);
+}
+
+std::size_t nextGraphemeBoundary(std::string_view text, std::size_t offset) {
+    return graphemeBoundary(text, offset, true);
+}
 
 std::string uppercase(std::string_view text) {
     return utf8Of(fromUTF8(text).toUpper(icu::Locale::getRoot()));
@@ -69,6 +116,24 @@ int compareCaseInsensitive(std::string_view a, std::string_view b) {
 bool lessCaseInsensitive(std::string_view a, std::string_view b) {
     const int order = compareCaseInsensitive(a, b);
     return order != 0 ? order < 0 : a < b;
+}
+
+std::string validUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c <= 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for the ill-formed sequence (or the NUL)
+        } else {
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return out;
 }
 
 std::string asciiLowercase(std::string_view text) {

@@ -1,10 +1,11 @@
 #pragma once
 
 // Text helpers with Unicode rules (ICU) where they matter: case-insensitive ordering of UTF-8
-// text, upper case, letter and digit classes, conversion between UTF-8 and UTF-16, and ASCII-only
-// case handling for protocol tokens (header names, MIME types). Pure functions, callable from any
-// thread.
+// text, grapheme cluster boundaries, upper case, letter and digit classes, conversion between UTF-8
+// and UTF-16, and ASCII-only case handling for protocol tokens (header names, MIME types). Pure
+// functions, callable from any thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,17 @@ std::string toUTF8(std::u16string_view text);
 // ASCII letters lowercased, every other byte kept.
 std::string asciiLowercase(std::string_view text);
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
+// The text with every ill-formed UTF-8 sequence and every NUL replaced by U+FFFD, so that it
+// can go wherever valid UTF-8 is required (the session bus refuses anything else).
+std::string validUTF8(std::string_view text);
+
+// Grapheme clusters (what a reader takes for one character: "e" with a combining accent, a flag,
+// an emoji with its modifiers) by ICU's rules, in UTF-8 text. The byte offset of the boundary
+// before or after the offset (the offset need not lie on a boundary): 0 and text.size() at the
+// ends.
+std::size_t previousGraphemeBoundary(std::string_view text, std::size_t offset);
+std::size_t nextGraphemeBoundary(std::string_view text, std::size_t offset);
 
 // Text without leading and trailing spaces and tabs.
 std::string_view trimWhitespace(std::string_view text);

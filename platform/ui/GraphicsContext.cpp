@@ -155,4 +155,16 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     cairo_restore(cr_);
 }
 
+void GraphicsContext::fillImageMask(const Image& image, const Rect& rect, const Color& color) {
+    if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0 || color.isClear()) {
+        return;
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_set_source_rgba(cr_, color.red(), color.green(), color.blue(), color.alpha());
+    cairo_mask_surface(cr_, image.surface(), 0, 0);
+    cairo_restore(cr_);
+}
+
 } // namespace ui

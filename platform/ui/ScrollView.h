@@ -59,6 +59,9 @@ class ScrollView : public View {
     EdgeInsets contentInset() const { return contentInset_; }
     // An offset resting at the top (−old inset) moves to rest at the new inset.
     void setContentInset(const EdgeInsets& inset);
+    // Kept for the scroll indicators, which stay within them.
+    EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+    void setScrollIndicatorInsets(const EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
 
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled);
@@ -137,6 +140,7 @@ class ScrollView : public View {
 
     Size contentSize_;
     EdgeInsets contentInset_;
+    EdgeInsets scrollIndicatorInsets_;
     bool scrollEnabled_ = true;
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;

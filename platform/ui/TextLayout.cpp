@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ui {
 
@@ -125,6 +126,32 @@ Size TextLayout::size() const {
         return {0, 0};
     }
     return {std::ceil(exactWidth_ - 1e-9), std::ceil(height_ - 1e-9)};
+}
+
+double TextLayout::caretOffset(std::size_t index) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    const std::size_t length = std::strlen(pango_layout_get_text(layout_.get()));
+    PangoRectangle position;
+    pango_layout_index_to_pos(layout_.get(), static_cast<int>(std::min(index, length)), &position);
+    // Pango places the lines it aligns itself; a clipped line is placed here.
+    return fromPango(position.x) + (clipWidth_ ? lines_.front().x : 0);
+}
+
+std::size_t TextLayout::indexForCaretOffset(double x) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    const double inLayout = x - (clipWidth_ ? lines_.front().x : 0);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), 0);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(line, static_cast<int>(std::lround(inLayout * PANGO_SCALE)), &index,
+                                 &trailing);
+    const char* text = pango_layout_get_text(layout_.get());
+    const char* at = g_utf8_offset_to_pointer(text + index, trailing);
+    return static_cast<std::size_t>(at - text);
 }
 
 void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) const {

@@ -105,3 +105,17 @@ TEST(StringsTest, ConvertsBetweenUTF8AndUTF16) {
 }
 
 } // namespace
+
+TEST(StringsTest, MakesTextValidUTF8ByReplacingWhatIsIllFormed) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Caf\xc3\xa9 \xe2\x99\xab", "Caf\xc3\xa9 \xe2\x99\xab"},     // valid text stays
+        {"Caf\xe9", "Caf\xef\xbf\xbd"},                               // Latin-1 byte
+        {"a\xc3", "a\xef\xbf\xbd"},                                   // cut short at the end
+        {std::string("a\0b", 3), std::string("a\xef\xbf\xbd") + "b"}, // NUL
+        {"\xed\xa0\x80x", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx"},   // a surrogate
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(core::validUTF8(in), out);
+    }
+}
