@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 #include "core/DateFormatter.h"
+#include "core/NotificationCenter.h"
 #include "core/RunLoop.h"
 #include "core/Timer.h"
 #include "ui/Application.h"
@@ -10,6 +11,7 @@
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
+#include "ui/KeyInput.h"
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
 #include "ui/TextLayout.h"
@@ -134,11 +136,13 @@ std::shared_ptr<DesktopShell> DesktopShell::open(const Options& options, std::st
     SDL_SetTextureBlendMode(shell->texture_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(shell->renderer_, 0, 0, 0, 255);
     shell->scheduleMinuteTimer();
+    shell->observeTextInput();
     shellOpen = true;
     return shell;
 }
 
 DesktopShell::~DesktopShell() {
+    core::NotificationCenter::defaultCenter().removeObserver(this);
     if (minuteTimer_) {
         minuteTimer_->invalidate();
     }
@@ -368,6 +372,11 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
         handleKey(event);
         break;
+    case SDL_TEXTINPUT:
+        if (Window* window = Application::sharedApplication().keyWindow()) {
+            window->sendText(event.text.text);
+        }
+        break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && touch_) {
             SDL_CaptureMouse(SDL_FALSE);
@@ -450,6 +459,9 @@ void DesktopShell::scrollToTop() {
 }
 
 void DesktopShell::handleKey(const SDL_Event& event) {
+    if (sendEditingKey(event.key.keysym.scancode)) {
+        return;
+    }
     // The media keys, while the window has the focus, are the headset's commands.
     EventSubtype command = EventSubtype::none;
     switch (event.key.keysym.scancode) {
@@ -472,6 +484,51 @@ void DesktopShell::handleKey(const SDL_Event& event) {
         Application::sharedApplication().sendRemoteControlEvent(command);
     }
 }
+
+bool DesktopShell::sendEditingKey(int scancode) {
+    Key key;
+    switch (static_cast<SDL_Scancode>(scancode)) {
+    case SDL_SCANCODE_BACKSPACE:
+        key = Key::backspace;
+        break;
+    case SDL_SCANCODE_DELETE:
+        key = Key::deleteForward;
+        break;
+    case SDL_SCANCODE_LEFT:
+        key = Key::left;
+        break;
+    case SDL_SCANCODE_RIGHT:
+        key = Key::right;
+        break;
+    case SDL_SCANCODE_HOME:
+        key = Key::home;
+        break;
+    case SDL_SCANCODE_END:
+        key = Key::end;
+        break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        key = Key::returnKey;
+        break;
+    default:
+        return false;
+    }
+    if (Window* window = Application::sharedApplication().keyWindow()) {
+        window->sendKey(key);
+    }
+    return true;
+}
+
+void DesktopShell::observeTextInput() {
+    // Text input (and with it the input method) is on only while a text responder is first.
+    SDL_StopTextInput();
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.addObserver(this, TextInputDidBeginNotification, nullptr,
+                       [](const auto&) { SDL_StartTextInput(); });
+    center.addObserver(this, TextInputDidEndNotification, nullptr, [](const auto&) { SDL_StopTextInput(); });
+}
+
+bool DesktopShell::isTextInputOn() const { return SDL_IsTextInputActive() == SDL_TRUE; }
 
 void DesktopShell::handleWindowEvent(const SDL_Event& event) {
     Application& application = Application::sharedApplication();

@@ -3,12 +3,13 @@
 // The desktop's window server in place of the phone's: one SDL window, "Orvalo", that shows the
 // key window, turns the mouse's left button into one finger, its wheel (40 points a notch) into
 // scrolling of the deepest scroll view under the pointer (clamped to the content, without bounce),
-// the media keys into remote-control commands and the window's focus, minimising and closing into
-// the application's life-cycle events. A click on the status bar scrolls to the top the one scroll
-// view on screen whose scrollsToTop is on. While installed it is the
-// main run loop's source: the loop waits for SDL's events until its next timer (on its own wake-up where the
-// video driver cannot wait: offscreen, dummy), and after each turn the shell handles what arrived, then draws
-// a frame when something drawn has changed, and every 1/60 s while something moves; it draws nothing
+// the keyboard's committed text and editing keys into the first responder's input (text input is on
+// only while a responder that takes text is first), the media keys into remote-control commands
+// and the window's focus, minimising and closing into the application's life-cycle events. A click on the
+// status bar scrolls to the top the one scroll view on screen whose scrollsToTop is on. While installed it is
+// the main run loop's source: the loop waits for SDL's events until its next timer (on its own wake-up where
+// the video driver cannot wait: offscreen, dummy), and after each turn the shell handles what arrived, then
+// draws a frame when something drawn has changed, and every 1/60 s while something moves; it draws nothing
 // otherwise. Frames are drawn with cairo at the screen's scale into a buffer of 320 x 568 points,
 // uploaded to a streaming texture and scaled by SDL's renderer to the window. Over the window's top
 // 20 points the shell draws the status bar: the local time, redrawn at every new minute, following
@@ -88,6 +89,9 @@ class DesktopShell : public core::RunLoopSource {
     void setSettledScreenFile(std::filesystem::path file) { settledFile_ = std::move(file); }
     std::uint64_t settledScreensWritten() const { return settledWrites_; }
 
+    // Whether SDL's text input is on: while a responder that takes text is first.
+    bool isTextInputOn() const;
+
     // The window's point for a position in the window's pixels.
     Point pointForWindowPixel(double x, double y) const;
 
@@ -99,6 +103,8 @@ class DesktopShell : public core::RunLoopSource {
     void handleKey(const SDL_Event& event);
     void scrollByWheel(const SDL_Event& event);
     void scrollToTop();
+    bool sendEditingKey(int scancode);
+    void observeTextInput();
     void sendTouch(int phase, Point point);
     void cancelTouch();
     void requestClose();

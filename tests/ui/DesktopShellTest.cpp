@@ -10,6 +10,7 @@
 #include "ui/Display.h"
 #include "ui/Image.h"
 #include "ui/ScrollView.h"
+#include "ui/TextField.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -17,6 +18,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -386,6 +388,42 @@ TEST_F(DesktopShellTest, AClickOnTheStatusBarScrollsTheOneScrollsToTopViewToTheT
     shell->runTurn();
     advance(1);
     EXPECT_EQ(scrollView->contentOffset(), (Point{0, 800}));
+}
+
+void pushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    SDL_PushEvent(&event);
+}
+
+void pushKey(SDL_Scancode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = key;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(DesktopShellTest, TheKeyboardTypesIntoTheFirstResponderWhileTextInputIsOn) {
+    auto field = std::make_shared<ui::TextField>(Rect{10, 100, 300, 30});
+    log->addSubview(field);
+    EXPECT_FALSE(shell->isTextInputOn());
+    pushText("x");
+    shell->runTurn();
+    EXPECT_EQ(field->text(), "");
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(shell->isTextInputOn());
+    pushText("ab");
+    pushText("c");
+    pushKey(SDL_SCANCODE_BACKSPACE);
+    pushKey(SDL_SCANCODE_HOME);
+    pushText("_");
+    shell->runTurn();
+    EXPECT_EQ(field->text(), "_ab");
+
+    field->resignFirstResponder();
+    EXPECT_FALSE(shell->isTextInputOn());
 }
 
 TEST_F(DesktopShellTest, APostFromAnotherThreadWakesTheWait) {
