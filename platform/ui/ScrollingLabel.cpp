@@ -1,5 +1,7 @@
 #include "ui/ScrollingLabel.h"
 
+#include "ui/Display.h"
+
 #include "core/RunLoop.h"
 #include "ui/GraphicsContext.h"
 
@@ -99,6 +101,8 @@ void ScrollingLabel::drawTextInRect(GraphicsContext& ctx, const Rect& rect) {
 }
 
 void ScrollingLabel::drawScrolling(GraphicsContext& ctx, const Rect& rect) {
+    // The text moves by the clock: the next frame shows it elsewhere.
+    Display::requestNextFrame();
     TextLayout layout(text(), font(), {});
     const double y = rect.y() + (rect.height() - layout.size().height) / 2;
     const double x = rect.x() + textOffset();
