@@ -6,8 +6,8 @@
 // reaches it through the shared application's delegate: its monitor answers whether the catalogue
 // can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
 // buttons, the remote-control events that reach the end of the responder chain become three
-// notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a background
-// task whose expiry cancels the pending track downloads. Main thread only.
+// notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a
+// background task whose expiry cancels the pending track downloads. Main thread only.
 
 #include "playback/ORVReachabilityProviding.h"
 #include "playback/ORVRemoteControlNotifications.h"
