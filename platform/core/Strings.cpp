@@ -1,14 +1,69 @@
 #include "core/Strings.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 namespace core {
 
+namespace {
+
+icu::UnicodeString fromUTF8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+icu::UnicodeString fromUTF16(std::u16string_view text) {
+    return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()));
+}
+
+std::u16string utf16Of(const icu::UnicodeString& text) {
+    return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+}
+
+std::string utf8Of(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::string uppercase(std::string_view text) {
+    return utf8Of(fromUTF8(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::u16string uppercase(std::u16string_view text) {
+    return utf16Of(fromUTF16(text).toUpper(icu::Locale::getRoot()));
+}
+
+bool isAlphanumeric(char32_t codePoint) {
+    if (codePoint > 0x10ffff) {
+        return false;
+    }
+    constexpr std::uint32_t kLettersMarksNumbers = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & kLettersMarksNumbers) != 0;
+}
+
+bool isAlphanumeric(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        // A lone surrogate comes back as itself, whose category (Cs) is none of the three.
+        if (!isAlphanumeric(static_cast<char32_t>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string toUTF16(std::string_view text) { return utf16Of(fromUTF8(text)); }
+
+std::string toUTF8(std::u16string_view text) { return utf8Of(fromUTF16(text)); }
+
 int compareCaseInsensitive(std::string_view a, std::string_view b) {
-    const auto ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
-    const auto ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
-    return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT);
+    return fromUTF8(a).caseCompare(fromUTF8(b), U_FOLD_CASE_DEFAULT);
 }
 
 bool lessCaseInsensitive(std::string_view a, std::string_view b) {

@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -235,6 +236,18 @@ std::optional<std::string> Image::PNGRepresentation() const {
 bool Image::writePNG(const std::filesystem::path& path) const {
     const auto png = PNGRepresentation();
     return png && core::writeFileAtomically(path, *png);
+}
+
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(EdgeInsets capInsets) const {
+    const Size points = size();
+    auto clampInset = [](double inset, double limit) { return std::clamp(inset, 0.0, std::max(limit, 0.0)); };
+    capInsets.left = clampInset(capInsets.left, points.width);
+    capInsets.right = clampInset(capInsets.right, points.width - capInsets.left);
+    capInsets.top = clampInset(capInsets.top, points.height);
+    capInsets.bottom = clampInset(capInsets.bottom, points.height - capInsets.top);
+    auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface()), scale_);
+    image->capInsets_ = capInsets;
+    return image;
 }
 
 Image::Pixel Image::pixelAt(int x, int y) const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // An image: premultiplied 32-bit pixels (a cairo image surface) with a scale, the number of
-// pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. Decoded from PNG
+// pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. A resizable image
+// also carries cap insets, which make it draw in nine parts. Decoded from PNG
 // or JPEG bytes or loaded by name from the application's resources, encoded to PNG. Immutable once made; may
 // be made and read on any thread.
 
@@ -61,6 +62,15 @@ class Image {
 
     Pixel pixelAt(int x, int y) const;
 
+    // The same pixels, resizable: drawn into a rectangle in nine parts, the four corners that the
+    // insets (in points) cut off keep their size, the edges between them stretch along their
+    // length and the middle both ways; drawn at the image's own size it looks the same as this
+    // image. Insets are kept within the image; all-zero insets give an image that stretches whole.
+    std::shared_ptr<Image> resizableImageWithCapInsets(EdgeInsets capInsets) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    // Whether it draws in nine parts (it has insets other than zero).
+    bool isResizable() const { return !(capInsets_ == EdgeInsets{}); }
+
     // The pixels, for drawing with cairo; do not change them.
     cairo_surface_t* surface() const { return surface_; }
 
@@ -70,6 +80,7 @@ class Image {
   private:
     cairo_surface_t* surface_;
     double scale_;
+    EdgeInsets capInsets_;
 };
 
 } // namespace ui
