@@ -335,9 +335,14 @@ TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
         } else {
             ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
             if (c.answer.stallAfterBytes) {
-                // Far beyond what has come before the stall, at once: the stream runs dry.
+                // Far beyond what has come before the stall, at once: the stream runs dry. When it
+                // ran dry before the stall point (a slow server) it plays on by the clock until
+                // the stall empties it.
                 clock_->advance(core::Duration(14.0));
-                ASSERT_TRUE(runUntil([&] { return recorder.endedIdle(); }));
+                ASSERT_TRUE(playUntil([&] { return recorder.endedIdle(); }, 30));
+                const auto states = recorder.states();
+                ASSERT_EQ(std::vector<int>(states.end() - 4, states.end()), (std::vector<int>{6, 7, 8, 0}))
+                    << "the connection drops while the stream buffers";
             } else {
                 // At the pace of the clock the data keeps ahead: the drop comes while it plays.
                 ASSERT_TRUE(playUntil([&] { return recorder.endedIdle(); }, 20));
