@@ -23,10 +23,13 @@
 #include "playback/ORVRemoteControlNotifications.h"
 #include "shell/ORVAppDelegate.h"
 #include "support/CatalogueServiceEnvironment.h"
+#include "support/PixelChecks.h"
 #include "support/TempDir.h"
+#include "support/UITestFixture.h"
 #include "tools/CatalogueService.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
+#include "ui/Image.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -714,6 +717,42 @@ TEST_F(PlayerEngineTest, TheScreenStacksTheCoverStripAndControlsAndPlaysWhenItHa
     EXPECT_FALSE(player->isPlaying());
     controls().playButton()->sendActionsForControlEvents(ui::ControlEvents::touchUpInside);
     EXPECT_TRUE(player->isPlaying());
+    window->setRootViewController(nullptr);
+    ui::Application::sharedApplication().resetToDefaults();
+}
+
+TEST_F(PlayerEngineTest, RendersTheScreenLoadingAStreamAndThenPlayingIt) {
+    const auto& tone = mediatest::tone("long", longTone());
+    auto track = servedTrack({tone.bytes}, 40);
+    track->mixtape()->setIdentifier(101); // a mixtape of the sample catalogue, whose cover the service draws
+    service()->setOverride(path, tools::Override{.delay = std::chrono::milliseconds(300)});
+    player->setTrack(track);
+    player->setShouldPlayOnAppear(true);
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(player);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(player->isTrackLoading());
+
+    const auto render = [&](const char* name) {
+        auto image = window->snapshotImage(2.0);
+        if (auto folder = testsupport::renderOutputFolder()) {
+            image->writePNG(*folder / name);
+        }
+        return image;
+    };
+    // The cover's middle: under the dark overlay while loading.
+    const auto loading = render("player-loading.png");
+    const auto middle = loading->pixelAt(320, 398);
+    EXPECT_LT(middle.red + middle.green + middle.blue, 3 * 60) << "the overlay darkens the cover";
+
+    ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
+    ASSERT_TRUE(runUntil([&] { return player->albumArtView()->coverImageView()->image() != nullptr; }));
+    playFor(3.0);
+    const auto playing = render("player-playing.png");
+    EXPECT_EQ(positionText(), "0:03");
+    EXPECT_TRUE(pauseShown());
+    EXPECT_FALSE(overlayShown());
+    ASSERT_TRUE(playing);
     window->setRootViewController(nullptr);
     ui::Application::sharedApplication().resetToDefaults();
 }
