@@ -690,11 +690,11 @@ TEST_F(PlayerEngineTest, TheRemoteControlNotificationsReachThePlayer) {
 
 TEST_F(PlayerEngineTest, TheScreenStacksTheCoverStripAndControlsAndPlaysWhenItHasAppeared) {
     const auto& root = player->view();
-    EXPECT_EQ(root->bounds(), (ui::Rect{0, 0, 320, 568}));
-    EXPECT_EQ(player->controlsView()->frame(), (ui::Rect{0, 428, 320, 140})) << "on no navigation stack";
-    EXPECT_EQ(player->progressView()->frame(), (ui::Rect{0, 398, 320, 30}));
+    EXPECT_EQ(root->bounds(), (ui::Rect{0, 0, 320, 548})) << "the application frame below the status bar";
+    EXPECT_EQ(player->controlsView()->frame(), (ui::Rect{0, 408, 320, 140})) << "on no navigation stack";
+    EXPECT_EQ(player->progressView()->frame(), (ui::Rect{0, 378, 320, 30}));
     EXPECT_EQ(player->progressView()->backgroundColor(), ui::Color::redColor());
-    EXPECT_EQ(player->albumArtView()->frame(), (ui::Rect{0, 0, 320, 398}));
+    EXPECT_EQ(player->albumArtView()->frame(), (ui::Rect{0, 0, 320, 378}));
     ASSERT_EQ(root->subviews().size(), 3u);
     EXPECT_EQ(root->subviews()[0], player->albumArtView());
     EXPECT_EQ(root->subviews()[1], player->controlsView());
