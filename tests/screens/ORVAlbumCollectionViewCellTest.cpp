@@ -16,8 +16,12 @@
 #include "support/UITestFixture.h"
 #include "tools/CatalogueService.h"
 #include "tools/CoverArt.h"
+#include "ui/CollectionView.h"
+#include "ui/CollectionViewFlowLayout.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
+#include "ui/TouchDriver.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -296,6 +301,65 @@ TEST_F(ORVAlbumCollectionViewCellTest, TheCoverDimsWhileTheCellIsHighlighted) {
     cell->prepareForReuse();
     EXPECT_FALSE(cell->isHighlighted());
     EXPECT_EQ(cell->coverImageView()->alpha(), 1.0) << "a reused cell shows its cover whole";
+}
+
+// Tiles of a real grid: made by the factory registered for "AnWhat", filled as the grid screen
+// fills them (cover, title, artist, date); every fourth mixtape is upcoming.
+struct Mixtapes : ui::CollectionViewDataSource {
+    int count = 40;
+    std::set<const ui::CollectionViewCell*> made;
+    static bool upcoming(int item) { return item % 4 == 0; }
+    int numberOfItemsInSection(ui::CollectionView&, int) override { return count; }
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& grid,
+                                                                   const ui::IndexPath& p) override {
+        auto cell = std::static_pointer_cast<ORVAlbumCollectionViewCell>(
+            grid.dequeueReusableCellWithReuseIdentifier("AnWhat", p));
+        made.insert(cell.get());
+        const int identifier = 101 + p.item() % 8;
+        cell->setFrontCoverURL(coverURL(identifier), identifier);
+        cell->titleLabel()->setText("Mixtape " + std::to_string(p.item()));
+        cell->artistLabel()->setText("Artist");
+        cell->setReleaseDate(upcoming(p.item()) ? kNow.addingSeconds(86400) : kNow.addingSeconds(-86400));
+        return cell;
+    }
+};
+
+TEST_F(ORVAlbumCollectionViewCellTest, InAGridATouchedTileDimsAndReusedTilesShowTheirOwnStrip) {
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+    layout->setItemSize({140, 186});
+    layout->setSectionInset({20, 12, 20, 12});
+    layout->setMinimumLineSpacing(25);
+    auto grid = std::make_shared<ui::CollectionView>(Rect{0, 0, 320, 568}, layout);
+    grid->registerClass<ORVAlbumCollectionViewCell>("AnWhat");
+    auto mixtapes = std::make_shared<Mixtapes>();
+    grid->setDataSource(mixtapes);
+    window->addSubview(grid);
+    ui::TouchDriver driver(*window, clock);
+    grid->reloadData();
+    window->layoutIfNeeded();
+
+    auto first = std::static_pointer_cast<ORVAlbumCollectionViewCell>(grid->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(first);
+    driver.touchDown({82, 113});
+    EXPECT_EQ(first->coverImageView()->alpha(), 0.6);
+    driver.lift();
+    EXPECT_EQ(first->coverImageView()->alpha(), 1.0);
+
+    const auto overlay = ui::Image::imageNamed("upcoming-overlay.png");
+    for (double y : {211.0 * 3, 211.0 * 7, 211.0 * 2 + 100, 0.0}) {
+        grid->setContentOffset({0, y});
+        grid->layoutIfNeeded();
+        for (const auto& p : grid->indexPathsForVisibleItems()) {
+            auto cell = std::static_pointer_cast<ORVAlbumCollectionViewCell>(grid->cellForItemAtIndexPath(p));
+            const bool upcoming = Mixtapes::upcoming(p.item());
+            EXPECT_EQ(cell->upcomingOverlayImageView()->image(), upcoming ? overlay : nullptr) << p.item();
+            EXPECT_EQ(cell->releaseDateLabel()->text(), upcoming ? "Nov 6" : "") << p.item();
+            EXPECT_EQ(cell->titleLabel()->text(), "Mixtape " + std::to_string(p.item()));
+        }
+    }
+    EXPECT_LE(mixtapes->made.size(), 12u) << "tiles are reused";
 }
 
 // Four tiles placed as the grid places them (two columns, 20 points from the top, rows 25 apart)
