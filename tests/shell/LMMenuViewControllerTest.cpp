@@ -171,6 +171,24 @@ TEST_F(MenuTest, CreationInstallsTheMenuAndShowsNewReleasesOfMixtapesSelectedBef
     EXPECT_EQ(early->contentViewController(), upcoming);
 }
 
+TEST_F(MenuTest, ListsWithoutAStartRowShowNoContentAndRowsBeyondTheControllersSelectNothing) {
+    menu = LMMenuViewController::create(reveal, nullptr, {std::nullopt, "EMPTY"}, {{library}},
+                                        {{entry("Library"), entry("No screen")}, {}});
+    EXPECT_EQ(reveal->sidebarViewController(), menu);
+    EXPECT_EQ(reveal->contentViewController(), nullptr);
+    show();
+    EXPECT_EQ(table().numberOfRowsInSection(1), 0);
+    reveal->toggleSidebar(true, 0);
+    tapRow({0, 0});
+    runLoopTurn();
+    EXPECT_EQ(reveal->contentViewController(), library);
+    reveal->toggleSidebar(true, 0);
+    driver->tap({100, kTableTop + 44 + 22});
+    advance(LMSidebarAnimationDuration);
+    EXPECT_EQ(menu->selectedIndexPath(), (IndexPath{0, 1}));
+    EXPECT_EQ(reveal->contentViewController(), library) << "a row without a controller changes nothing shown";
+}
+
 TEST_F(MenuTest, TheViewHoldsTheSearchBarAndTheDarkTableAndIsTheSidebarsWidthOnceItAppears) {
     show();
     const auto& view = menu->view();
