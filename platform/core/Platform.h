@@ -40,6 +40,11 @@ class Platform {
     static double backgroundTimeLimit();
     static void setBackgroundTimeLimit(double seconds);
 
+    // How long a file download may go without receiving a byte before it fails, in seconds of the
+    // main run loop's clock: 60 by default.
+    static double downloadStallTimeLimit();
+    static void setDownloadStallTimeLimit(double seconds);
+
     // An extra certificate authority (PEM file) trusted beside the system's bundle.
     static std::optional<std::filesystem::path> extraTrustedCAFile();
     static void setExtraTrustedCAFile(std::optional<std::filesystem::path> file);
