@@ -278,7 +278,8 @@ void DownloadOperation::watchForStalls(double limit) {
 
 void DownloadOperation::checkForStall(double limit) {
     const double idle = (core::RunLoop::main().now() - lastActivity_).count();
-    if (idle >= limit) {
+    // A millisecond short counts as reached: the timer's fire date is a sum of doubles.
+    if (idle + 0.001 >= limit) {
         stallTimer_.reset();
         stalled_ = true;
         stopTransfer();
