@@ -268,9 +268,14 @@ TEST_F(DownloadQueueTest, BadAnswersFailAndLeaveAnOlderFileOrNoFile) {
 
             downloader.downloadTrack(track(0));
             if (c.stalls) {
-                ASSERT_TRUE(
-                    core::RunLoop::main().runUntil([&] { return !service()->requestsTo(path).empty(); }, 10s))
-                    << what;
+                // Nothing reaches the main thread while the answer stalls: look at the service
+                // every few milliseconds. The stall watch was posted before the request went out.
+                bool asked = false;
+                for (int i = 0; i < 1000 && !asked; ++i) {
+                    core::RunLoop::main().runUntil([] { return false; }, 10ms);
+                    asked = !service()->requestsTo(path).empty();
+                }
+                ASSERT_TRUE(asked) << what;
                 core::RunLoop::main().runOnce();
                 clock->advance(core::Duration(4.0));
                 core::RunLoop::main().runOnce();
