@@ -205,7 +205,7 @@ void DownloadOperation::conclude(TransferOutcome outcome, const std::filesystem:
         refusal = Error{Error::Code::badStatusCode,
                         "Expected status code in (200-299), got " + std::to_string(status),
                         url_.absoluteString(), status};
-    } else if (bodyCheck_ && (!error || outcome.bytesWritten > 0)) {
+    } else if (bodyCheck_ && !error) {
         if (auto reason = bodyCheck_(temporary)) {
             refusal =
                 Error{Error::Code::unacceptableContent, std::move(*reason), url_.absoluteString(), status};
@@ -229,7 +229,7 @@ void DownloadOperation::conclude(TransferOutcome outcome, const std::filesystem:
         }
     }
     if (error) {
-        // Where there was no file, a partial body of an answer that was being accepted stays.
+        // Where there was no file, the partial body of a 2xx answer that broke off stays.
         if (!olderFile && !refused && outcome.bytesWritten > 0) {
             std::filesystem::rename(temporary, destination_, ec);
         }

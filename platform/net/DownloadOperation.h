@@ -10,9 +10,9 @@
 // once the whole body has arrived with a status of 200 to 299 (206 excepted: the request asks for
 // no range, so a partial answer is not the file) and has passed the body check, when one is set.
 // A download that fails keeps an older file at the destination byte for byte. Where there was
-// none, it leaves only a partial body of an answer that was being accepted (the transfer broke
-// off, was cancelled or stalled after some bytes of a 2xx answer that passes the check); an
-// answer it refused, or one that brought no body, leaves no file. A download that receives no byte
+// none, it leaves only the partial body of a 2xx answer whose transfer broke off, was cancelled or
+// stalled after some bytes (the check looks at complete bodies only); an answer it refused, or one
+// that brought no body, leaves no file. A download that receives no byte
 // for core::Platform::downloadStallTimeLimit() seconds of the main run loop's clock stops and
 // fails with a timed-out error.
 //
