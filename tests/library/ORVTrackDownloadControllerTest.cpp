@@ -82,6 +82,8 @@ class DownloadQueueTest : public ::testing::Test {
         mixtape->setTracks(list);
     }
     void TearDown() override {
+        // Every download counter of the test arrives before the next test counts its own.
+        countRequests(static_cast<std::size_t>(std::count(events.begin(), events.end(), "start")));
         core::NotificationCenter::defaultCenter().removeObserver(this);
         core::Platform::resetToDefaults();
         core::RunLoop::main().useSteadyClock();
@@ -297,6 +299,8 @@ TEST_F(DownloadQueueTest, BadAnswersFailAndLeaveAnOlderFileOrNoFile) {
                 EXPECT_EQ(entry.path().filename().string().find(".download-"), std::string::npos)
                     << what << ": " << entry.path();
             }
+            // The case's download counter has arrived before the next case begins.
+            EXPECT_EQ(countRequests(1), 1u) << what;
         }
     }
 }
