@@ -2,6 +2,7 @@
 
 #include "core/NotificationCenter.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "media/Mp3Decoder.h"
 #include "net/TrustStore.h"
@@ -178,6 +179,7 @@ AudioStreamer::~AudioStreamer() {
         }
         readingThread_.join();
     }
+    AudioActivity::setPlayerPlaying(this, false);
 }
 
 void AudioStreamer::observeInterruptions() {
@@ -257,6 +259,9 @@ void AudioStreamer::setState(State state) {
     }
     state_ = state;
     changed_.notify_all();
+    // From its start until it pauses, stops or ends, the stream counts as the application's audio.
+    AudioActivity::setPlayerPlaying(
+        this, !isState({State::initialized, State::paused, State::stopping, State::stopped}));
     auto observers = observers_;
     for (const auto& entry : observers) {
         (*entry.second)(*this);

@@ -3,6 +3,7 @@
 #include "StreamRecorder.h"
 #include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "support/TempDir.h"
 #include "tools/CatalogueService.h"
@@ -180,8 +181,10 @@ TEST_F(StreamingTest, PlaysToTheEndThroughTheNumberedStatesOnTheThreadsThatMadeT
     auto streamer = streamerFor(tone);
     StreamRecorder recorder(streamer);
     streamer->start();
+    EXPECT_TRUE(media::AudioActivity::isPlaying()) << "the application's audio, from the start";
     ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
     ASSERT_TRUE(playUntil(*streamer, [&] { return recorder.endedIdle(); }));
+    EXPECT_FALSE(media::AudioActivity::isPlaying()) << "no longer once ended";
 
     EXPECT_EQ(recorder.states(), (std::vector<int>{1, 2, 4, 5, 3, 7, 8, 0}));
     // The stop reason that the observer read at each change: still none at stopping.
@@ -427,10 +430,12 @@ TEST_F(StreamingTest, PauseHoldsProgressAndInterruptionsPauseAndResume) {
     ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->progress() >= 1.0; }));
     streamer->pause();
     EXPECT_TRUE(streamer->isPaused());
+    EXPECT_FALSE(media::AudioActivity::isPlaying()) << "a paused stream is no audio playing";
     clock_->advance(core::Duration(5.0));
     EXPECT_NEAR(streamer->progress(), 1.0, 0.01);
     streamer->start(); // from paused: resumes
     EXPECT_TRUE(streamer->isPlaying());
+    EXPECT_TRUE(media::AudioActivity::isPlaying());
     ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->progress() >= 2.0; }));
 
     auto& session = media::AudioSession::sharedInstance();
