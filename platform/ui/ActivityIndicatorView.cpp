@@ -35,6 +35,7 @@ void ActivityIndicatorView::stopAnimating() {
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
+    Display::setNeedsDisplay();
     hidesWhenStopped_ = hides;
     if (!isAnimating()) {
         setHidden(hides);

@@ -30,6 +30,7 @@ ProgressView::ProgressView(ProgressViewStyle style)
 ProgressView::ProgressView(const Rect& frame) : View(frame) {}
 
 void ProgressView::setProgress(double progress, bool animated) {
+    Display::setNeedsDisplay();
     const double drawn = presentationProgress();
     progress_ = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
     if (animated && drawn != progress_) {

@@ -21,11 +21,13 @@ ScrollingLabel::ScrollingLabel(const Rect& frame) : Label(frame), laidOutWidth_(
 }
 
 void ScrollingLabel::setScrollType(ScrollType type) {
+    Display::setNeedsDisplay();
     type_ = type;
     restartScrolling();
 }
 
 void ScrollingLabel::setScrollDuration(double seconds) {
+    Display::setNeedsDisplay();
     if (seconds > 0) {
         scrollDuration_ = seconds;
         restartScrolling();
@@ -33,15 +35,25 @@ void ScrollingLabel::setScrollDuration(double seconds) {
 }
 
 void ScrollingLabel::setPauseInterval(double seconds) {
+    Display::setNeedsDisplay();
     pause_ = nonNegative(seconds);
     restartScrolling();
 }
 
-void ScrollingLabel::setGap(double points) { gap_ = nonNegative(points); }
+void ScrollingLabel::setGap(double points) {
+    Display::setNeedsDisplay();
+    gap_ = nonNegative(points);
+}
 
-void ScrollingLabel::setFadeLength(double points) { fadeLength_ = nonNegative(points); }
+void ScrollingLabel::setFadeLength(double points) {
+    Display::setNeedsDisplay();
+    fadeLength_ = nonNegative(points);
+}
 
-void ScrollingLabel::setAnimationCurve(AnimationOptions curve) { curve_ = curve; }
+void ScrollingLabel::setAnimationCurve(AnimationOptions curve) {
+    Display::setNeedsDisplay();
+    curve_ = curve;
+}
 
 void ScrollingLabel::restartScrolling() { scrollStart_ = core::RunLoop::main().now(); }
 
