@@ -88,7 +88,8 @@ class Child {
   public:
     // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home, its output in a pipe and
     // no display, or the X display named.
-    explicit Child(const std::filesystem::path& home, const std::string& display = {}) {
+    explicit Child(const std::filesystem::path& home, const std::string& display = {},
+                   std::vector<std::string> command = {ORVALO_EXECUTABLE}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             return;
@@ -112,13 +113,25 @@ class Child {
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
-        std::string program = ORVALO_EXECUTABLE;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv;
+        for (auto& word : command) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string program = command.front();
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+        // A group of its own, so that whatever it starts goes with it should the test fail.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned =
+            ::posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -127,7 +140,7 @@ class Child {
     }
     ~Child() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            ::kill(-pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) {
@@ -236,6 +249,36 @@ TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceWritesItsScreenAndEndsClea
     std::smatch match;
     ASSERT_TRUE(std::regex_match(lines[1], match, form)) << lines[1];
     EXPECT_EQ(match[1], ORVBuildSettings::compiled().catalogHost);
+}
+
+// The run command's second half, on this build: the local service with the sample catalogue, the
+// application pointed at it, both ended by one SIGTERM to the script.
+TEST(RunCommandTest, RunsTheApplicationOnTheLocalServiceAndEndsBothWithZeroOnSIGTERM) {
+    testsupport::TempDir home;
+    const std::filesystem::path build = std::filesystem::path(ORVALO_EXECUTABLE).parent_path().parent_path();
+    Child child(home.path(), {}, {"bash", ORV_SOURCE_DIR "/scripts/run-built.sh", build.string()});
+    ASSERT_TRUE(child.started()) << std::strerror(errno);
+    ASSERT_TRUE(child.readLines(3, 60s)) << "output so far: " << child.output;
+    EXPECT_NE(child.output.find("Sample catalogue served at https://127.0.0.1:"), std::string::npos)
+        << child.output;
+    EXPECT_NE(child.output.find("Reachability of 127.0.0.1: 1 (reachable)"), std::string::npos)
+        << child.output;
+    const auto screen = home.path() / "cache" / "orvalo" / "screen.png";
+    for (int i = 0; i < 300 && !std::filesystem::exists(screen); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(std::filesystem::exists(screen));
+    const std::regex port(R"(Sample catalogue served at https://127\.0\.0\.1:(\d+))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(child.output, match, port));
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const auto ended = child.wait(30s);
+    ASSERT_TRUE(ended.has_value()) << "the run command did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*ended)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(*ended), 0) << child.output;
+    // The service has gone with it: nothing listens on its port any more.
+    const std::string probe = "curl -sk -o /dev/null https://127.0.0.1:" + match[1].str() + "/";
+    EXPECT_NE(std::system(probe.c_str()), 0);
 }
 
 // An X server of its own (Xvfb), ended when the test ends.
