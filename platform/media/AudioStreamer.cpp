@@ -323,7 +323,8 @@ void AudioStreamer::start() {
 
 void AudioStreamer::pause() {
     std::lock_guard lock(mutex_);
-    if (state() == State::playing) {
+    // Playing out the end of the stream is playing too: a pause there holds the last of the audio.
+    if (isState({State::playing, State::flushingEOF})) {
         setState(State::paused);
         output_->pause();
     } else if (state() == State::paused) {

@@ -95,7 +95,9 @@ class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
 
     // From idle: starts the threads and the stream. From paused: resumes. Otherwise nothing.
     void start();
-    // Playing becomes paused, paused becomes playing; otherwise nothing.
+    // Playing (also while playing out the end of the stream) becomes paused; paused becomes
+    // playing again (and goes on playing out the end when the whole stream has arrived);
+    // otherwise nothing.
     void pause();
     // Stops (stop reason user action) and blocks the caller, looking every 0.1 s, until idle.
     void stop();
