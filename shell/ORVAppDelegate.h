@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+class LMMenuViewController;
 class LMRevealViewController;
 namespace net {
 class ReachabilityMonitor;
@@ -58,9 +59,15 @@ class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate, pub
     void setRevealController(std::shared_ptr<LMRevealViewController> controller) {
         revealController_ = std::move(controller);
     }
+    // The side menu.
+    const std::shared_ptr<LMMenuViewController>& menuController() const { return menuController_; }
+    void setMenuController(std::shared_ptr<LMMenuViewController> controller) {
+        menuController_ = std::move(controller);
+    }
 
   private:
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<net::ReachabilityMonitor> reachability_;
     std::shared_ptr<LMRevealViewController> revealController_;
+    std::shared_ptr<LMMenuViewController> menuController_;
 };

@@ -5,11 +5,13 @@
 #include "core/RunLoop.h"
 #include "media/AudioActivity.h"
 #include "media/AudioSession.h"
+#include "support/TempDir.h"
 #include "tools/CatalogueService.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -385,6 +387,23 @@ TEST_F(StreamingTest, AServerCertificateFromAnUnknownAuthorityIsRefused) {
     EXPECT_EQ(recorder.states(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(streamer->errorCode(), media::AudioStreamerErrorCode::networkConnectionFailed);
     EXPECT_TRUE(service_->requestsTo(path_).empty()) << "no request goes out over an unverified connection";
+}
+
+TEST_F(StreamingTest, AnExtraAuthorityFileThatCannotBeUsedFailsTheReadStreamSetUp) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "garbage.pem") << "not a certificate\n";
+    for (const char* name : {"missing.pem", "garbage.pem"}) {
+        core::Platform::setExtraTrustedCAFile(dir / name);
+        auto streamer = streamerFor(mediatest::tone("five-seconds", tonemp3::steadyTone(5.0)));
+        StreamRecorder recorder(streamer);
+        streamer->start();
+        ASSERT_TRUE(runUntil([&] { return recorder.endedIdle(); })) << name;
+        ASSERT_TRUE(runUntil([&] { return AudioStreamer::recordedAlerts().size() == 1; })) << name;
+        EXPECT_EQ(recorder.states(), (std::vector<int>{1, 0})) << name;
+        EXPECT_EQ(streamer->errorCode(), media::AudioStreamerErrorCode::readStreamSetUpFailed) << name;
+        EXPECT_TRUE(service_->requestsTo(path_).empty()) << name;
+        AudioStreamer::clearRecordedAlerts();
+    }
 }
 
 TEST_F(StreamingTest, OutOfDataWhilePlayingBuffersAndPlaysOnWhenDataComes) {
