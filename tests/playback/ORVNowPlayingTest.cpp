@@ -677,4 +677,55 @@ TEST_F(NowPlayingTest, ThePickersAnswerQueuesTheTracksInOrderAndWritesThePickedM
     ASSERT_TRUE(runUntil([&] { return player->downloader->downloadQueue().empty(); }));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rendered.
+
+TEST_F(NowPlayingTest, RendersAStreamPlayingWithItsCoverThenTheSheetThenTheShareSheet) {
+    testsupport::RecordingOpener opener;
+    auto track = servedTrack();
+    track->mixtape()->setIdentifier(101); // a mixtape of the sample catalogue, whose cover the service draws
+    track->mixtape()->setShortURL(net::URL::parse("http://orva.lo/m/101"));
+    player->setShouldPlayOnAppear(true);
+    showPlayer(track);
+    ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
+    ASSERT_TRUE(runUntil([&] { return player->albumArtView()->coverImageView()->image() != nullptr; }));
+    playFor(3.0);
+    const auto render = [&](const char* name) {
+        auto image = window->snapshotImage(2.0);
+        if (auto folder = testsupport::renderOutputFolder()) {
+            image->writePNG(*folder / name);
+        }
+        return image;
+    };
+    using testsupport::isNear;
+    using Pixel = ui::Image::Pixel;
+    const auto playing = render("now-playing-stream.png");
+    EXPECT_EQ(playing->pixelWidth(), 640);
+    EXPECT_EQ(playing->pixelHeight(), 1136);
+    EXPECT_EQ(positionText(), "0:03");
+    // The controls' panel reaches the bottom edge: its own background, as it draws alone.
+    const auto panel = player->controlsView()->snapshotImage(2.0);
+    EXPECT_TRUE(isNear(playing->pixelAt(20, 566 * 2), panel->pixelAt(20, (566 - 428) * 2), 2));
+    EXPECT_TRUE(isNear(playing->pixelAt(480, 40 * 2), Pixel{247, 247, 247, 255}, 8)) << "the opaque bar";
+    const Pixel cover = playing->pixelAt(320, 200 * 2);
+
+    tapActionButton();
+    ASSERT_EQ(sheetButtons(), (Sheet{"Share on Twitter", "Download Mixtape", "Cancel"}));
+    const auto sheet = render("now-playing-sheet.png");
+    EXPECT_TRUE(isNear(sheet->pixelAt(40, 442 * 2), Pixel{247, 247, 247, 255}, 3)) << "a white button";
+    EXPECT_TRUE(isNear(sheet->pixelAt(40, 538 * 2), Pixel{247, 247, 247, 255}, 3)) << "the cancel button";
+    const Pixel dimmed = sheet->pixelAt(320, 200 * 2);
+    EXPECT_NEAR(dimmed.red, cover.red * 0.6, 3) << "the cover dimmed above the sheet";
+    EXPECT_NEAR(dimmed.green, cover.green * 0.6, 3);
+    EXPECT_NEAR(dimmed.blue, cover.blue * 0.6, 3);
+
+    tapSheetButton(0);
+    ASSERT_TRUE(presentedCompose());
+    const auto share = render("now-playing-share.png");
+    EXPECT_TRUE(isNear(share->pixelAt(40, 150 * 2), Pixel{247, 247, 247, 255}, 3))
+        << "the share sheet's card";
+    EXPECT_EQ(presentedCompose()->urlLabel()->text(), "http://orva.lo/m/101");
+    dismissPresented();
+}
+
 } // namespace
