@@ -132,8 +132,8 @@ std::shared_ptr<ORVPlayerViewController> ORVPlayerViewController::self() {
 }
 
 double ORVPlayerViewController::navigationBarHeight() const {
-    const auto* navigation = navigationController();
-    return navigation ? navigation->navigationBar()->frame().height() : 0;
+    const auto* stack = navigationController();
+    return stack ? stack->navigationBar()->frame().height() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

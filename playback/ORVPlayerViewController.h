@@ -118,7 +118,7 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     virtual void playPreviousTrack();
     // Switches the mode: on, a new shuffle of every library track, in library order, with an empty
     // history; off, no history (the buffer and pointer are left as they are).
-    void setShufflingLibrary(bool shuffling);
+    virtual void setShufflingLibrary(bool shuffling);
     // The repeat button's action: flips isRepeating.
     void repeatButtonTapped(ui::Control& sender);
     // A change of the audio route, whatever its reason: pauses while playing.
