@@ -10,7 +10,9 @@
 #include "media/NowPlayingInfoCenter.h"
 #include "playback/ORVPlayerControlsView.h"
 #include "playback/ORVRemoteControlNotifications.h"
+#include "support/UITestFixture.h"
 #include "ui/Button.h"
+#include "ui/Image.h"
 #include "ui/NavigationBar.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,14 @@ TEST_F(PlayOrderTest, OnAStackTheControlsSitAboveTheHeightOfItsBar) {
     EXPECT_EQ(bar, 44.0);
     // The view's height when it loaded (the application frame), less the controls, less the bar.
     EXPECT_EQ(player->controlsView()->frame().y(), 548 - 140 - bar);
+
+    auto mixtape = fileMixtape(2);
+    play(mixtape->tracks()[0]);
+    const auto image = window->snapshotImage(2.0);
+    ASSERT_TRUE(image);
+    if (auto folder = testsupport::renderOutputFolder()) {
+        image->writePNG(*folder / "player-on-stack.png");
+    }
 }
 
 } // namespace
