@@ -300,6 +300,13 @@ TEST_F(PlayOrderTest, WithRepeatATrackEndingByItselfStartsAgainWhileNextMovesOn)
     EXPECT_FALSE(player->isRepeating());
     started = 0;
     ASSERT_TRUE(playUntil([&] { return player->track() == tracks[1]; }, 4)) << "without repeat, moves on";
+    const auto last = player->audioPlayer();
+    ASSERT_TRUE(playUntil([&] { return finished == 1; }, 4)) << "the last track's end ends the list";
+    EXPECT_EQ(player->track(), nullptr);
+    ASSERT_TRUE(player->audioPlayer());
+    EXPECT_NE(player->audioPlayer(), last);
+    EXPECT_FALSE(player->audioPlayer()->isPlaying());
+    EXPECT_FALSE(player->isPlaying());
 }
 
 // ---------------------------------------------------------------------------------------------
