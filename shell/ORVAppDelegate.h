@@ -6,12 +6,15 @@
 // reaches it through the shared application's delegate: its monitor answers whether the catalogue
 // can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
 // buttons, the remote-control events that reach the end of the responder chain become three
-// notifications for the player, and every resign-active opens a background task whose expiry
-// cancels the pending track downloads. It is also the sidebar search screen's delegate: it
-// searches the catalogue's mixtapes, makes the result rows (title, artist, then the cover) and
-// opens a picked result in a navigation stack of its own. Main thread only, except
-// searchResultsForText, which only starts the catalogue search from the search queue's worker.
+// notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a
+// background task whose expiry cancels the pending track downloads. It is also the sidebar search
+// screen's delegate: it searches the catalogue's mixtapes, makes the result rows (title, artist,
+// then the cover) and opens a picked result in a navigation stack of its own. Main thread only,
+// except searchResultsForText, which only starts the catalogue search from the search queue's
+// worker.
 
+#include "playback/ORVReachabilityProviding.h"
+#include "playback/ORVRemoteControlNotifications.h"
 #include "shell/LMSidebarSearchViewControllerDelegate.h"
 #include "ui/ApplicationDelegate.h"
 #include "ui/Responder.h"
@@ -19,6 +22,7 @@
 #include <memory>
 #include <string_view>
 
+class LMMenuViewController;
 class LMRevealViewController;
 class LMSidebarSearchViewController;
 class ORVMixtape;
@@ -31,17 +35,9 @@ class ViewController;
 class Window;
 } // namespace ui
 
-// Posted on the default center, object nil, no user info, on the main thread, for the remote
-// play, pause and toggle commands; next track; previous track.
-inline constexpr std::string_view ORVApplicationDidReceivePlayPauseTrackNotification =
-    "ORVApplicationDidReceivePlayPauseTrackNotification";
-inline constexpr std::string_view ORVApplicationDidReceiveNextTrackNotification =
-    "ORVApplicationDidReceiveNextTrackNotification";
-inline constexpr std::string_view ORVApplicationDidReceivePreviousTrackNotification =
-    "ORVApplicationDidReceivePreviousTrackNotification";
-
 class ORVAppDelegate : public ui::Responder,
                        public ui::ApplicationDelegate,
+                       public ORVReachabilityProviding,
                        public LMSidebarSearchViewControllerDelegate,
                        public std::enable_shared_from_this<ORVAppDelegate> {
   public:
@@ -86,10 +82,15 @@ class ORVAppDelegate : public ui::Responder,
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
     // The monitor of the catalogue host; status 0 means the catalogue cannot be reached. None
     // before the launch.
-    const std::shared_ptr<net::ReachabilityMonitor>& reachability() const { return reachability_; }
+    const std::shared_ptr<net::ReachabilityMonitor>& reachability() const override { return reachability_; }
     const std::shared_ptr<LMRevealViewController>& revealController() const { return revealController_; }
     void setRevealController(std::shared_ptr<LMRevealViewController> controller) {
         revealController_ = std::move(controller);
+    }
+    // The side menu.
+    const std::shared_ptr<LMMenuViewController>& menuController() const { return menuController_; }
+    void setMenuController(std::shared_ptr<LMMenuViewController> controller) {
+        menuController_ = std::move(controller);
     }
 
     // The sidebar search screen.
@@ -108,4 +109,5 @@ class ORVAppDelegate : public ui::Responder,
     std::shared_ptr<net::ReachabilityMonitor> reachability_;
     std::shared_ptr<LMRevealViewController> revealController_;
     std::shared_ptr<LMSidebarSearchViewController> searchController_;
+    std::shared_ptr<LMMenuViewController> menuController_;
 };

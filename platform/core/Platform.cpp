@@ -13,11 +13,13 @@ namespace {
 constexpr double kDefaultScale = 2.0;
 constexpr double kDefaultFoundationVersion = 1047.20; // the iOS 7.0 system
 constexpr double kDefaultBackgroundTimeLimit = 600.0;
+constexpr double kDefaultDownloadStallTimeLimit = 60.0;
 
 struct Settings {
     double scale = kDefaultScale;
     double foundationVersion = kDefaultFoundationVersion;
     double backgroundTimeLimit = kDefaultBackgroundTimeLimit;
+    double downloadStallTimeLimit = kDefaultDownloadStallTimeLimit;
     double keyboardHeight = 0;
     std::optional<std::vector<std::string>> languages;
     std::optional<std::string> locale;
@@ -188,6 +190,16 @@ double Platform::backgroundTimeLimit() {
 void Platform::setBackgroundTimeLimit(double seconds) {
     std::lock_guard lock(gMutex);
     gSettings.backgroundTimeLimit = seconds;
+}
+
+double Platform::downloadStallTimeLimit() {
+    std::lock_guard lock(gMutex);
+    return gSettings.downloadStallTimeLimit;
+}
+
+void Platform::setDownloadStallTimeLimit(double seconds) {
+    std::lock_guard lock(gMutex);
+    gSettings.downloadStallTimeLimit = seconds;
 }
 
 double Platform::keyboardHeight() {

@@ -51,6 +51,10 @@ class Platform {
     static double backgroundTimeLimit();
     static void setBackgroundTimeLimit(double seconds);
 
+    // How long a file download may go without receiving a byte before it fails, in seconds of the
+    // main run loop's clock: 60 by default.
+    static double downloadStallTimeLimit();
+    static void setDownloadStallTimeLimit(double seconds);
     // The height of the on-screen keyboard in points, shown across the bottom of the screen while
     // a text responder is first: 0 by default (a hardware keyboard, nothing on the screen).
     static double keyboardHeight();

@@ -647,6 +647,9 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
                                      TableViewScrollPosition position) {
+    if (!loaded_ && dataSource()) {
+        reloadData(); // a selection made before the first layout pass outlives that pass's load
+    }
     if (selected_ && selected_ != indexPath) {
         if (auto cell = cellForRowAtIndexPath(*selected_)) {
             cell->setSelected(false, false);

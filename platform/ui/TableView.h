@@ -123,7 +123,7 @@ class TableView : public ScrollView {
 
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
     // Selects the row (none: selects nothing) and scrolls it to the position (none: no scrolling).
-    // Calls no delegate.
+    // Calls no delegate. A table that has not loaded its rows yet loads them first.
     void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
                               TableViewScrollPosition position);
     // Animated: the selected background fades out.

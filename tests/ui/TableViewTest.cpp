@@ -571,4 +571,18 @@ TEST_F(TableViewTest, SelectingByCodeCallsNoDelegateAndScrollsToThePosition) {
     EXPECT_EQ(y(), 3 * 44) << "scrolled into view with the least movement";
 }
 
+TEST_F(TableViewTest, ASelectionMadeBeforeTheFirstLayoutPassOutlivesIt) {
+    rows->rows = {100};
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->selectRowAtIndexPath(IndexPath{0, 20}, false, ui::TableViewScrollPosition::top);
+    EXPECT_EQ(y(), 20 * 44) << "the rows are loaded before the table scrolls to one";
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 20}));
+    auto cell = table->cellForRowAtIndexPath({0, 20});
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isSelected());
+    EXPECT_TRUE(rows->selected.empty());
+}
+
 } // namespace
