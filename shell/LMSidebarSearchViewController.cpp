@@ -7,7 +7,6 @@
 #include "core/Timer.h"
 #include "shell/LMRevealViewController.h"
 #include "ui/Application.h"
-#include "ui/Device.h"
 #include "ui/SearchBar.h"
 
 #include <algorithm>
@@ -108,8 +107,7 @@ const std::shared_ptr<ui::SearchBar>& LMSidebarSearchViewController::searchBar()
 
 bool LMSidebarSearchViewController::shouldAutorotateToInterfaceOrientation(
     ui::InterfaceOrientation orientation) {
-    return orientation != ui::InterfaceOrientation::portraitUpsideDown ||
-           ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::pad;
+    return LMSidebarShouldAutorotateToInterfaceOrientation(orientation);
 }
 
 // ---- Searching

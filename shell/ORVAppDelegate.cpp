@@ -8,6 +8,7 @@
 #include "library/ORVTrackDownloadController.h"
 #include "net/ImageLoader.h"
 #include "net/ReachabilityMonitor.h"
+#include "shell/LMMenuViewController.h"
 #include "shell/LMRevealViewController.h"
 #include "shell/LMSidebarSearchViewController.h"
 #include "ui/Application.h"
@@ -180,6 +181,9 @@ void ORVAppDelegate::searchResult(const LMSidebarSearchEntry& entry, const ui::I
         searchController_->searchDisplayController()->setActive(false, false);
     }
     revealController_->toggleSidebar(false, LMSidebarAnimationDuration);
+    if (menuController_) {
+        menuController_->deselectRows();
+    }
     auto drag = std::make_shared<ui::PanGestureRecognizer>();
     drag->addTarget(revealController_, &LMRevealViewController::dragContentView);
     drag->setCancelsTouchesInView(true);

@@ -69,7 +69,8 @@ class ORVAppDelegate : public ui::Responder,
     void searchResultsForText(const std::string& text, const std::optional<std::string>& scope,
                               Callback callback) override;
     // Shows the picked mixtape in a new plain navigation stack as the container's content, ends
-    // the search, closes the sidebar and gives the new navigation bar a drag recognizer.
+    // the search, closes the sidebar, takes the menu's highlight off its row and gives the new
+    // navigation bar a drag recognizer.
     void searchResult(const LMSidebarSearchEntry& entry, const ui::IndexPath& indexPath) override;
     // A "LMSearchMenuCell" row in the subtitle style: title and artist at once, then the cover from
     // a fetch of the full mixtape and the image loader ("errro" on the error stream when either

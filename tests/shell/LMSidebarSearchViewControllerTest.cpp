@@ -364,9 +364,8 @@ TEST_F(SidebarSearchTest, EndingPutsTheBarBackAtItsIndexWithCancelHiddenAndTheSi
     for (const bool byCancelButton : {true, false}) {
         SCOPED_TRACE(byCancelButton ? "Cancel" : "setActive(false)");
         makeShell();
-        const auto& sidebarView = shell->sidebar->view();
-        ASSERT_EQ(sidebarView->subviews().at(testsupport::SidebarSearchShell::kBarIndexInSidebar),
-                  shell->bar());
+        const auto& sidebarView = shell->menu->view();
+        ASSERT_EQ(sidebarView->subviews().at(testsupport::SidebarSearchShell::kBarIndexInMenu), shell->bar());
         beginSearch();
         EXPECT_EQ(shell->bar()->superview(), shell->search->view().get());
         EXPECT_TRUE(shell->bar()->showsCancelButton());
@@ -382,8 +381,7 @@ TEST_F(SidebarSearchTest, EndingPutsTheBarBackAtItsIndexWithCancelHiddenAndTheSi
         }
         EXPECT_FALSE(shell->search->searchDisplayController()->isActive());
         EXPECT_EQ(shell->bar()->superview(), sidebarView.get());
-        EXPECT_EQ(sidebarView->subviews().at(testsupport::SidebarSearchShell::kBarIndexInSidebar),
-                  shell->bar());
+        EXPECT_EQ(sidebarView->subviews().at(testsupport::SidebarSearchShell::kBarIndexInMenu), shell->bar());
         EXPECT_FALSE(shell->bar()->showsCancelButton());
         EXPECT_FALSE(shell->bar()->isFirstResponder());
         EXPECT_TRUE(shell->reveal->isSidebarShowing());

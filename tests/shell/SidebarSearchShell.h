@@ -2,15 +2,18 @@
 
 // The part of the shell that the sidebar search lives in, assembled as the launch assembles it:
 // the reveal container in a 320 x 568 window, the search screen for it (clear view, its search
-// delegate, the bar styled with the application's images), a sidebar screen that shows the search
-// bar at the top of its view (above a list of its own, as the menu does) and a plain content
-// screen; the sidebar is open.
+// delegate, the bar styled with the application's images) and the side menu with the launch's
+// three lists, whose rows show plain navigation stacks (stand-ins for the section screens); the
+// menu shows the search bar at the top and its start row's stack as the content. The sidebar is
+// open.
 
 #include "core/Platform.h"
+#include "shell/LMMenuViewController.h"
 #include "shell/LMRevealViewController.h"
 #include "shell/LMSidebarSearchViewController.h"
 #include "ui/Color.h"
 #include "ui/Image.h"
+#include "ui/NavigationController.h"
 #include "ui/SearchBar.h"
 #include "ui/TextField.h"
 #include "ui/TouchDriver.h"
@@ -23,7 +26,8 @@
 namespace testsupport {
 
 struct SidebarSearchShell {
-    static constexpr std::size_t kBarIndexInSidebar = 1;
+    // The search bar's place among the menu view's subviews: the first, above the table.
+    static constexpr std::size_t kBarIndexInMenu = 0;
 
     SidebarSearchShell(const std::shared_ptr<LMSidebarSearchViewControllerDelegate>& delegate,
                        std::shared_ptr<core::ManualClock> clock) {
@@ -34,20 +38,23 @@ struct SidebarSearchShell {
         search->setSearchDelegate(delegate);
         styleBar(*search->searchBar());
 
-        sidebar = std::make_shared<ui::ViewController>();
-        const auto& sidebarView = sidebar->view();
-        sidebarView->setFrame({0, 0, LMSidebarWidth, 568});
-        backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, LMSidebarWidth, 568});
-        backdrop->setBackgroundColor(ui::Color::rgb(54, 61, 77));
-        sidebarView->addSubview(backdrop);
-        sidebarView->addSubview(search->searchBar());
-        list = std::make_shared<ui::View>(ui::Rect{0, 44, LMSidebarWidth, 568 - 44});
-        sidebarView->addSubview(list);
-        reveal->setSidebarViewController(sidebar);
-
-        content = std::make_shared<ui::ViewController>();
-        content->view()->setBackgroundColor(ui::Color::whiteColor());
-        reveal->setContentViewController(content);
+        auto stack = [] {
+            return std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        };
+        library = stack();
+        newReleases = stack();
+        popular = stack();
+        upcoming = stack();
+        singles = stack();
+        auto entry = [](std::string text) {
+            return LMMenuCellInfo{{std::string(LMMenuCellTextKey), std::move(text)}};
+        };
+        menu = LMMenuViewController::create(
+            reveal, search->searchBar(), {std::nullopt, "MIXTAPES", "SINGLES"},
+            {{library}, {newReleases, popular, upcoming}, {singles}},
+            {{entry("Library")},
+             {entry("New Releases"), entry("Popular Right Now"), entry("Upcoming")},
+             {entry("New Releases")}});
 
         window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 568});
         window->setRootViewController(reveal);
@@ -85,10 +92,8 @@ struct SidebarSearchShell {
 
     std::shared_ptr<LMRevealViewController> reveal;
     std::shared_ptr<LMSidebarSearchViewController> search;
-    std::shared_ptr<ui::ViewController> sidebar;
-    std::shared_ptr<ui::View> backdrop;
-    std::shared_ptr<ui::View> list;
-    std::shared_ptr<ui::ViewController> content;
+    std::shared_ptr<LMMenuViewController> menu;
+    std::shared_ptr<ui::NavigationController> library, newReleases, popular, upcoming, singles;
     std::shared_ptr<ui::Window> window;
     std::unique_ptr<ui::TouchDriver> driver;
 };
