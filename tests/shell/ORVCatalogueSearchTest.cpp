@@ -146,10 +146,13 @@ class CatalogueSearchTest : public testsupport::UITestFixture {
     static std::size_t fetchesOf(std::int32_t identifier) {
         return service().requestsTo("/api/v1/mixtapes/" + std::to_string(identifier)).size();
     }
-    static std::size_t coverRequests() {
+    // Requests for mixtape covers; for one mixtape's only when an identifier is given.
+    static std::size_t coverRequests(std::optional<std::int32_t> identifier = std::nullopt) {
+        const std::string prefix =
+            "/covers/mixtapes/" + (identifier ? std::to_string(*identifier) + "-" : std::string());
         std::size_t n = 0;
         for (const auto& request : service().requests()) {
-            n += request.path.rfind("/covers/mixtapes/", 0) == 0 ? 1 : 0;
+            n += request.path.rfind(prefix, 0) == 0 ? 1 : 0;
         }
         return n;
     }
@@ -255,6 +258,32 @@ TEST_F(CatalogueSearchTest, ARowScrolledOutAndBackIntoViewFetchesItsMixtapeAgain
     EXPECT_TRUE(waitUntil([&] {
         return table->cellForRowAtIndexPath({0, 0})->imageView()->image() != nullptr;
     }));
+}
+
+// A cell reused for another row before the fetch for its first row has answered ignores that
+// answer: it loads only the cover of the mixtape it shows.
+TEST_F(CatalogueSearchTest, AReusedCellIgnoresTheLateAnswerForTheMixtapeItShowedBefore) {
+    search("e");
+    ASSERT_TRUE(waitUntil([&] { return !entries().empty(); }));
+    const auto table = shell->resultsTable();
+    table->layoutIfNeeded();
+    const double overflow = table->contentSize().height - table->bounds().height();
+    ASSERT_GT(overflow, ui::TableView::kDefaultRowHeight);
+    const auto list = entries();
+    const auto reused = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(reused);
+    // In the same turn, before any fetch can answer: the first row leaves and the last comes in.
+    table->setContentOffset({0, overflow});
+    table->layoutIfNeeded();
+    const int last = static_cast<int>(list.size()) - 1;
+    ASSERT_EQ(table->cellForRowAtIndexPath({0, last}), reused);
+    EXPECT_EQ(reused->textLabel()->text(), list.back()->title().value_or(""));
+
+    ASSERT_TRUE(waitUntil([&] { return allVisibleCellsHaveCovers(); }));
+    core::RunLoop::main().runUntil([] { return false; }, 300ms); // the first row's fetch answers too
+    EXPECT_EQ(fetchesOf(list.front()->identifier()), 1u);
+    EXPECT_EQ(coverRequests(list.front()->identifier()), 0u) << "the late answer started no load";
+    EXPECT_EQ(coverRequests(list.back()->identifier()), 1u);
 }
 
 // The pick as far as the new stack: a plain navigation controller (with a stand-in for the
