@@ -162,6 +162,7 @@ TEST_F(LibraryStoreTest, RemovingAMixtapeDeletesItsAudioButKeepsItsThumbnail) {
     }
     std::ofstream(filePathForFileInDocumentsDirectory("4.png")) << "png";
     store.removeMixtapeFromLibrary(*mixtape);
+    store.flush();
     EXPECT_FALSE(audioFileExists(40));
     EXPECT_FALSE(audioFileExists(41));
     EXPECT_TRUE(audioFileExists(50));
@@ -176,10 +177,12 @@ TEST_F(LibraryStoreTest, AMixtapeTheStoreDoesNotHoldChangesNothing) {
     auto held = makeMixtape(6, "Held", {{60, 1, "A"}});
     auto stranger = makeMixtape(7, "Stranger", {{70, 1, "B"}});
     store.addTrackToLibrary(*trackAt(held, 0));
+    store.flush();
     const auto before = core::readFile(ORVLibraryController::indexFilePath());
     touchAudioFile(70);
     store.removeTrackFromLibrary(*trackAt(stranger, 0));
     store.removeMixtapeFromLibrary(*stranger);
+    store.flush();
     EXPECT_TRUE(audioFileExists(70));
     EXPECT_EQ(core::readFile(ORVLibraryController::indexFilePath()), before);
 }
@@ -242,6 +245,7 @@ TEST_F(LibraryStoreTest, AWriteThatFailsPartWayLeavesThePreviousIndexWhole) {
     ORVLibraryController store;
     auto mixtape = makeMixtape(8, "Safe", {{80, 1, "A"}, {81, 2, "B"}});
     store.addTrackToLibrary(*trackAt(mixtape, 0));
+    store.flush();
     const auto before = core::readFile(ORVLibraryController::indexFilePath());
     ASSERT_TRUE(before);
 
@@ -253,6 +257,7 @@ TEST_F(LibraryStoreTest, AWriteThatFailsPartWayLeavesThePreviousIndexWhole) {
     small.rlim_cur = before->size() + 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     store.addTrackToLibrary(*trackAt(mixtape, 1));
+    store.flush(); // the worker writes within the limit
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -266,6 +271,7 @@ TEST_F(LibraryStoreTest, AWriteThatFailsPartWayLeavesThePreviousIndexWhole) {
 
     // The change stayed in memory and reaches the file at the next successful save.
     store.addMixtapeToLibrary(*makeMixtape(9, "Next", {}));
+    store.flush();
     ORVLibraryController later;
     EXPECT_EQ(later.mixtapes().size(), 2u);
     EXPECT_EQ(later.mixtapes()[1]->tracks().size(), 2u);
