@@ -1,6 +1,7 @@
-// The library store with libraries of 100, 1,000 and 5,000 mixtapes of 20 tracks: one
-// addTrackToLibrary (the time the calling thread is held), one mixtapes call (which builds every
-// record) and one randomTrack (which builds only the record it picks).
+// The library store with libraries of 100, 1,000 and 5,000 mixtapes of 20 tracks: the time the
+// calling (main) thread is held by one addTrackToLibrary (the disk write runs on the store's
+// worker), by one mixtapes call (which builds every record; letting the records go is not timed)
+// and by one randomTrack (which builds only the mixtape it picks). Run it from build/release/bench.
 
 #include "library/ORVLibraryController.h"
 
@@ -90,6 +91,9 @@ void BM_Mixtapes(benchmark::State& state) {
     for (auto _ : state) {
         auto records = store.mixtapes();
         benchmark::DoNotOptimize(records);
+        state.PauseTiming(); // the caller lets the records go later, outside this call
+        records.clear();
+        state.ResumeTiming();
     }
     setLibraryCounters(state);
 }

@@ -351,7 +351,8 @@ void ORVLibraryController::save() {
     if (unreadableIndexOnDisk_ && !keepUnreadableIndex()) {
         return; // the change stays in memory; the next save tries again
     }
-    auto xml = core::plist::toXML(mixtapeBuffer());
+    auto xml = core::plist::toXML(mixtapeBuffer(), lastIndexSize_ + lastIndexSize_ / 8);
+    lastIndexSize_ = xml.size();
     if (!saveQueue_) {
         writeIndex(indexFilePath(), xml, backupMark_, saveObserver_);
         return;

@@ -91,6 +91,7 @@ class ORVLibraryController {
     std::optional<core::plist::Array> mixtapeBuffer_;
     bool unreadableIndexOnDisk_ = false; // an index file is there that did not read as a library
     bool backupMark_ = false;            // an add has asked for the backup-exclusion mark
+    std::size_t lastIndexSize_ = 0;      // of the last index text, to reserve room for the next
     std::mt19937_64 random_;
     std::function<void(SaveStep)> saveObserver_;
     std::unique_ptr<core::OperationQueue> saveQueue_; // one worker: the saves, in order

@@ -4,6 +4,7 @@
 #include "core/PropertyList.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -56,6 +57,16 @@ std::size_t xmlCharacterLength(std::string_view text) {
     return 0;
 }
 
+// The bytes that stand for themselves in character data: printable ASCII and DEL, but the markup
+// characters.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7F; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '&' && c != '<' && c != '>';
+    }
+    return plain;
+}();
+
 class XMLWriter {
   public:
     explicit XMLWriter(std::string& out) : out_(out) {}
@@ -86,18 +97,17 @@ class XMLWriter {
         out_ += ">\n";
     }
 
-    // Character data: plain runs are copied whole; everything else one character at a time.
+    // Character data: runs of plain ASCII are copied whole; everything else one character at a time.
     void text(std::string_view s) {
         std::size_t run = 0;
         std::size_t i = 0;
-        auto flush = [&] { out_.append(s.data() + run, i - run); };
         while (i < s.size()) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') {
+            if (kPlain[c]) {
                 ++i;
                 continue;
             }
-            flush();
+            out_.append(s.data() + run, i - run);
             std::size_t length = 1;
             switch (c) {
             case '&':
@@ -114,7 +124,6 @@ class XMLWriter {
                 break;
             case '\t':
             case '\n':
-            case 0x7F:
                 out_ += static_cast<char>(c);
                 break;
             default:
@@ -129,7 +138,7 @@ class XMLWriter {
             i += length;
             run = i;
         }
-        flush();
+        out_.append(s.data() + run, i - run);
     }
 
     void write(bool b, int depth) {
@@ -235,8 +244,9 @@ std::string toXML(const Value& value) {
     return out;
 }
 
-std::string toXML(const Array& array) {
+std::string toXML(const Array& array, std::size_t sizeHint) {
     std::string out;
+    out.reserve(sizeHint);
     XMLWriter(out).document(array);
     return out;
 }
