@@ -282,15 +282,20 @@ void ORVLibraryController::load() {
         bytes.has_value() || std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-Array& ORVLibraryController::mixtapeBuffer() {
+Array& ORVLibraryController::entries() {
     if (!mixtapeBuffer_) {
         load();
     }
     return *mixtapeBuffer_;
 }
 
+Array& ORVLibraryController::mixtapeBuffer() {
+    entryTextsValid_ = false; // the caller may change the list: the next save writes every entry afresh
+    return entries();
+}
+
 Array::iterator ORVLibraryController::entryPosition(std::int64_t identifier) {
-    auto& buffer = mixtapeBuffer();
+    auto& buffer = entries();
     return std::find_if(buffer.begin(), buffer.end(), [identifier](const Value& v) {
         const auto* dict = v.dictionary();
         return dict != nullptr && matchingIdentifierOf(*dict) == identifier;
@@ -299,7 +304,7 @@ Array::iterator ORVLibraryController::entryPosition(std::int64_t identifier) {
 
 Dictionary* ORVLibraryController::entryForIdentifier(std::int64_t identifier) {
     const auto it = entryPosition(identifier);
-    return it == mixtapeBuffer().end() ? nullptr : it->dictionary();
+    return it == entries().end() ? nullptr : it->dictionary();
 }
 
 const Dictionary* ORVLibraryController::mixtapeInfoForMixtape(const ORVMixtape& mixtape) {
@@ -310,11 +315,14 @@ bool ORVLibraryController::mixtapeBufferContainsMixtape(const ORVMixtape& mixtap
     return mixtapeInfoForMixtape(mixtape) != nullptr;
 }
 
-void ORVLibraryController::moveEntryToEnd(std::int64_t identifier) {
-    auto& buffer = mixtapeBuffer();
-    const auto it = entryPosition(identifier);
-    if (it != buffer.end()) {
-        std::rotate(it, it + 1, buffer.end());
+void ORVLibraryController::changedEntryToEnd(Array::iterator entry) {
+    auto& buffer = entries();
+    const auto index = static_cast<std::size_t>(entry - buffer.begin());
+    std::rotate(entry, entry + 1, buffer.end());
+    if (entryTextsValid_) {
+        std::rotate(entryTexts_.begin() + static_cast<std::ptrdiff_t>(index),
+                    entryTexts_.begin() + static_cast<std::ptrdiff_t>(index) + 1, entryTexts_.end());
+        entryTexts_.back() = core::plist::toXMLArrayItem(buffer.back());
     }
 }
 
@@ -351,8 +359,15 @@ void ORVLibraryController::save() {
     if (unreadableIndexOnDisk_ && !keepUnreadableIndex()) {
         return; // the change stays in memory; the next save tries again
     }
-    auto xml = core::plist::toXML(mixtapeBuffer(), lastIndexSize_ + lastIndexSize_ / 8);
-    lastIndexSize_ = xml.size();
+    if (!entryTextsValid_) {
+        entryTexts_.clear();
+        entryTexts_.reserve(entries().size());
+        for (const auto& entry : entries()) {
+            entryTexts_.push_back(core::plist::toXMLArrayItem(entry));
+        }
+        entryTextsValid_ = true;
+    }
+    auto xml = core::plist::toXMLArrayDocument(entryTexts_);
     if (!saveQueue_) {
         writeIndex(indexFilePath(), xml, backupMark_, saveObserver_);
         return;
@@ -391,7 +406,10 @@ void ORVLibraryController::addMixtapeToLibrary(const ORVMixtape& mixtape) {
     if (mixtape.title()) {
         entry.emplace("title", Value(*mixtape.title()));
     }
-    mixtapeBuffer().push_back(Value(std::move(entry)));
+    entries().push_back(Value(std::move(entry)));
+    if (entryTextsValid_) {
+        entryTexts_.push_back(core::plist::toXMLArrayItem(entries().back()));
+    }
     backupMark_ = true;
     save();
 }
@@ -405,7 +423,8 @@ void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
     if (entryForIdentifier(mixtape->identifier()) == nullptr) {
         addMixtapeToLibrary(*mixtape);
     }
-    Dictionary* entry = entryForIdentifier(mixtape->identifier());
+    const auto position = entryPosition(mixtape->identifier());
+    Dictionary* entry = position->dictionary();
     auto& tracksValue = (*entry)["tracks"];
     if (tracksValue.array() == nullptr) {
         tracksValue = Value(Array{});
@@ -417,7 +436,7 @@ void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
         const auto* db = b.dictionary();
         return (da ? integerOf(*da, "position") : 0) < (db ? integerOf(*db, "position") : 0);
     });
-    moveEntryToEnd(mixtape->identifier());
+    changedEntryToEnd(position);
     backupMark_ = true;
     save();
 }
@@ -425,10 +444,11 @@ void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
 void ORVLibraryController::removeTrackFromLibrary(const ORVTrack& track) {
     core::RunLoop::main().assertMainThread();
     const auto mixtape = track.mixtape();
-    Dictionary* entry = mixtape ? entryForIdentifier(mixtape->identifier()) : nullptr;
-    if (entry == nullptr) {
+    const auto position = mixtape ? entryPosition(mixtape->identifier()) : entries().end();
+    if (position == entries().end()) {
         return; // a mixtape the store does not hold: nothing changes, no file is deleted
     }
+    Dictionary* entry = position->dictionary();
     auto it = entry->find("tracks");
     if (it != entry->end() && it->second.array() != nullptr) {
         Array& tracks = *it->second.array();
@@ -442,13 +462,13 @@ void ORVLibraryController::removeTrackFromLibrary(const ORVTrack& track) {
         }
     }
     deleteAudioFile(track.identifier());
-    moveEntryToEnd(mixtape->identifier());
+    changedEntryToEnd(position);
     save();
 }
 
 void ORVLibraryController::removeMixtapeFromLibrary(const ORVMixtape& mixtape) {
     core::RunLoop::main().assertMainThread();
-    auto& buffer = mixtapeBuffer();
+    auto& buffer = entries();
     const auto it = entryPosition(mixtape.identifier());
     if (it == buffer.end()) {
         return;
@@ -461,6 +481,9 @@ void ORVLibraryController::removeMixtapeFromLibrary(const ORVMixtape& mixtape) {
             }
         }
     }
+    if (entryTextsValid_) {
+        entryTexts_.erase(entryTexts_.begin() + (it - buffer.begin()));
+    }
     buffer.erase(it);
     save();
 }
@@ -472,8 +495,8 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
         std::shared_ptr<ORVMixtape> mixtape;
     };
     std::vector<Sorted> sorted;
-    sorted.reserve(mixtapeBuffer().size());
-    for (const auto& value : mixtapeBuffer()) {
+    sorted.reserve(entries().size());
+    for (const auto& value : entries()) {
         if (const Dictionary* entry = listedEntry(value)) {
             auto mixtape = mixtapeRecord(*entry, urls);
             auto key =
@@ -499,8 +522,8 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
 
 std::shared_ptr<ORVTrack> ORVLibraryController::randomTrack() {
     std::vector<const Dictionary*> listed;
-    listed.reserve(mixtapeBuffer().size());
-    for (const auto& value : mixtapeBuffer()) {
+    listed.reserve(entries().size());
+    for (const auto& value : entries()) {
         if (const Dictionary* entry = listedEntry(value)) {
             listed.push_back(entry);
         }

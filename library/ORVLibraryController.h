@@ -4,7 +4,8 @@
 // "mixtapes.plist" in the Documents folder, and the library records built from it, whose tracks
 // play from the local "%d.mp3" files. The entry list is read from the file on first use (XML or
 // binary) and kept in memory; it is the store's truth. Every change is saved at once: the calling
-// thread writes the whole list as XML text, and a worker thread of the store's own puts the text
+// thread puts the whole list together as XML text (each entry's text is kept, and made afresh only
+// when the entry changes), and a worker thread of the store's own puts the text
 // on disk, one save at a time in the order asked, through a temporary file that is flushed and
 // renamed over the old one, so an interrupted save leaves the previous index whole. A save still
 // waiting when a newer one is asked for is dropped (the newer one holds its change too). Destroying
@@ -61,7 +62,8 @@ class ORVLibraryController {
     // The first entry whose "identifier" is the mixtape's, or none. Valid until the next change.
     const core::plist::Dictionary* mixtapeInfoForMixtape(const ORVMixtape& mixtape);
     bool mixtapeBufferContainsMixtape(const ORVMixtape& mixtape);
-    // The entry list, loaded on first use.
+    // The entry list, loaded on first use. A caller may change it; the next save then writes it
+    // all afresh.
     core::plist::Array& mixtapeBuffer();
 
     // Blocks until every save asked for so far is on disk (or has failed).
@@ -83,7 +85,10 @@ class ORVLibraryController {
     // The first entry whose "identifier" is the given one, or the end of the list.
     core::plist::Array::iterator entryPosition(std::int64_t identifier);
     core::plist::Dictionary* entryForIdentifier(std::int64_t identifier);
-    void moveEntryToEnd(std::int64_t identifier);
+    // The entry list, loaded on first use, for the store's own reading and changing.
+    core::plist::Array& entries();
+    // Moves an entry that has changed to the end of the list, with its XML text made afresh.
+    void changedEntryToEnd(core::plist::Array::iterator entry);
     void load();
     bool keepUnreadableIndex();
     void save();
@@ -91,7 +96,9 @@ class ORVLibraryController {
     std::optional<core::plist::Array> mixtapeBuffer_;
     bool unreadableIndexOnDisk_ = false; // an index file is there that did not read as a library
     bool backupMark_ = false;            // an add has asked for the backup-exclusion mark
-    std::size_t lastIndexSize_ = 0;      // of the last index text, to reserve room for the next
+    // The XML text of each entry, in list order, so that a save writes anew only what changed.
+    std::vector<std::string> entryTexts_;
+    bool entryTextsValid_ = false;
     std::mt19937_64 random_;
     std::function<void(SaveStep)> saveObserver_;
     std::unique_ptr<core::OperationQueue> saveQueue_; // one worker: the saves, in order

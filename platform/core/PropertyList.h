@@ -73,9 +73,12 @@ inline constexpr int kMaxNestingDepth = 512;
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF and bytes that are not UTF-8 are
 // each written as U+FFFD. The rest of the layout is libplist's (tab indentation, sorted keys).
 std::string toXML(const Value& value);
-// The XML text of an array value, without copying it into a Value first; sizeHint is room to
-// reserve (the size of an earlier text, say).
-std::string toXML(const Array& array, std::size_t sizeHint = 0);
+// The XML text of an array value, without copying it into a Value first.
+std::string toXML(const Array& array);
+// The same text put together from the texts of the array's items, each as toXMLArrayItem() gives
+// it: for writers that keep the text of items that have not changed.
+std::string toXMLArrayItem(const Value& item);
+std::string toXMLArrayDocument(const std::vector<std::string>& itemTexts);
 // Parses XML text; none when it is not a whole, well-formed property list.
 std::optional<Value> fromXML(std::string_view xml);
 // Parses a property list in any form libplist reads: binary ("bplist00") or XML.

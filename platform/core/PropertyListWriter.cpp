@@ -244,10 +244,36 @@ std::string toXML(const Value& value) {
     return out;
 }
 
-std::string toXML(const Array& array, std::size_t sizeHint) {
+std::string toXML(const Array& array) {
     std::string out;
-    out.reserve(sizeHint);
     XMLWriter(out).document(array);
+    return out;
+}
+
+std::string toXMLArrayItem(const Value& item) {
+    std::string out;
+    XMLWriter(out).value(item, 1);
+    return out;
+}
+
+std::string toXMLArrayDocument(const std::vector<std::string>& itemTexts) {
+    std::string out;
+    std::size_t size = kHeader.size() + kFooter.size() + 32;
+    for (const auto& text : itemTexts) {
+        size += text.size();
+    }
+    out.reserve(size);
+    out += kHeader;
+    if (itemTexts.empty()) {
+        out += "<array/>\n";
+    } else {
+        out += "<array>\n";
+        for (const auto& text : itemTexts) {
+            out += text;
+        }
+        out += "</array>\n";
+    }
+    out += kFooter;
     return out;
 }
 

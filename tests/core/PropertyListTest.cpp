@@ -149,6 +149,16 @@ TEST(PropertyListTest, TheWriterLaysOutAsLibplistDoes) {
     plist_free(node);
 }
 
+TEST(PropertyListTest, ADocumentPutTogetherFromItemTextsIsTheWholeArraysText) {
+    Array items = *libraryShapedValue().array();
+    std::vector<std::string> texts;
+    for (const auto& item : items) {
+        texts.push_back(core::plist::toXMLArrayItem(item));
+    }
+    EXPECT_EQ(core::plist::toXMLArrayDocument(texts), core::plist::toXML(Value(items)));
+    EXPECT_EQ(core::plist::toXMLArrayDocument({}), core::plist::toXML(Value(Array{})));
+}
+
 // Binary property lists put together by hand: a header, objects, an offset table (4-byte
 // offsets) and a trailer (4-byte references).
 std::string binaryList(const std::vector<std::string>& objects, std::uint64_t root = 0) {

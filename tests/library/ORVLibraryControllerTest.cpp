@@ -485,6 +485,53 @@ TEST_F(LibraryStoreTest, TitlesWithCharactersXMLCannotHoldAreSavedWholeWithRepla
                                                                           "Byte\xEF\xBF\xBD & <end>"));
 }
 
+// A library of some size, so that writing it takes a while.
+void writeLibraryOf(std::int32_t mixtapes) {
+    core::plist::Array entries;
+    for (std::int32_t m = 0; m < mixtapes; ++m) {
+        core::plist::Array tracks;
+        for (std::int32_t t = 0; t < 20; ++t) {
+            tracks.push_back(core::plist::Dictionary{{"identifier", Value(m * 100 + t)},
+                                                     {"position", Value(t + 1)},
+                                                     {"title", Value("Track " + std::to_string(t))},
+                                                     {"duration", Value(200)}});
+        }
+        entries.push_back(
+            core::plist::Dictionary{{"identifier", Value(m)},
+                                    {"title", Value("Mixtape " + std::to_string(m))},
+                                    {"tracks", Value(std::move(tracks))},
+                                    {"artist", Value(core::plist::Dictionary{{"identifier", Value(0)}})}});
+    }
+    ASSERT_TRUE(core::writeFileAtomically(ORVLibraryController::indexFilePath(),
+                                          core::plist::toXML(Value(std::move(entries)))));
+}
+
+TEST_F(LibraryStoreTest, EachSaveWritesTheWholeListAsItStandsInMemory) {
+    // Saves keep the text of the entries that did not change; what they write must still be the
+    // list as it is, after every kind of change.
+    writeLibraryOf(5);
+    ORVLibraryController store;
+    const auto fresh = makeMixtape(7, "Fresh", {{701, 2, "b"}, {702, 1, "a"}});
+    auto reopenedOrder = [] {
+        ORVLibraryController reopened;
+        return entryIdentifiers(reopened);
+    };
+    store.addTrackToLibrary(*trackAt(fresh, 0)); // a new entry
+    store.flush();
+    EXPECT_EQ(reopenedOrder(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 7}));
+    store.addTrackToLibrary(*trackAt(fresh, 1)); // a change to the last entry
+    store.addTrackToLibrary(
+        *trackAt(makeMixtape(2, "Mixtape 2", {{299, 30, "late"}}), 0)); // one in the middle
+    store.flush();
+    EXPECT_EQ(reopenedOrder(), (std::vector<std::int32_t>{0, 1, 3, 4, 7, 2}));
+    store.removeTrackFromLibrary(*trackAt(makeMixtape(1, "Mixtape 1", {{100, 1, "Track 0"}}), 0));
+    store.removeMixtapeFromLibrary(*makeMixtape(3, "Mixtape 3", {}));
+    store.flush();
+    EXPECT_EQ(reopenedOrder(), (std::vector<std::int32_t>{0, 4, 7, 2, 1}));
+    EXPECT_EQ(core::readFile(ORVLibraryController::indexFilePath()),
+              core::plist::toXML(store.mixtapeBuffer()));
+}
+
 // --- The save worker ---------------------------------------------------------------------------
 
 TEST_F(LibraryStoreTest, ANewerSaveReplacesOneThatHasNotStarted) {
@@ -522,27 +569,6 @@ TEST_F(LibraryStoreTest, ANewerSaveReplacesOneThatHasNotStarted) {
     ORVLibraryController reopened;
     ASSERT_EQ(reopened.mixtapes().size(), 1u);
     EXPECT_EQ(reopened.mixtapes()[0]->tracks().size(), 4u);
-}
-
-// A library of some size, so that writing it takes a while.
-void writeLibraryOf(std::int32_t mixtapes) {
-    core::plist::Array entries;
-    for (std::int32_t m = 0; m < mixtapes; ++m) {
-        core::plist::Array tracks;
-        for (std::int32_t t = 0; t < 20; ++t) {
-            tracks.push_back(core::plist::Dictionary{{"identifier", Value(m * 100 + t)},
-                                                     {"position", Value(t + 1)},
-                                                     {"title", Value("Track " + std::to_string(t))},
-                                                     {"duration", Value(200)}});
-        }
-        entries.push_back(
-            core::plist::Dictionary{{"identifier", Value(m)},
-                                    {"title", Value("Mixtape " + std::to_string(m))},
-                                    {"tracks", Value(std::move(tracks))},
-                                    {"artist", Value(core::plist::Dictionary{{"identifier", Value(0)}})}});
-    }
-    ASSERT_TRUE(core::writeFileAtomically(ORVLibraryController::indexFilePath(),
-                                          core::plist::toXML(Value(std::move(entries)))));
 }
 
 std::shared_ptr<ORVMixtape> mixtapeForKillTest() {
