@@ -1,10 +1,12 @@
 // The application's entry point: the application loop with ORVAppDelegate as the application's
 // delegate, running until SIGINT (Ctrl-C) or SIGTERM asks it to stop. Once the application has
 // launched, one console line tells whether the catalogue host can be reached, as soon as the
-// reachability monitor first answers.
+// reachability monitor first answers. Beside the loop, the desktop's media controls run on their
+// own bus thread from before the launch until the loop has ended.
 
 #include "core/NotificationCenter.h"
 #include "net/ReachabilityMonitor.h"
+#include "services/DesktopMediaControls.h"
 #include "shell/ORVAppDelegate.h"
 #include "ui/Application.h"
 
@@ -48,5 +50,9 @@ void logReachabilityOnceLaunched() {
 
 int main(int argc, char** argv) {
     logReachabilityOnceLaunched();
-    return ui::applicationMain<ORVAppDelegate>(argc, argv);
+    services::DesktopMediaControls mediaControls;
+    mediaControls.start();
+    const int status = ui::applicationMain<ORVAppDelegate>(argc, argv);
+    mediaControls.stop();
+    return status;
 }

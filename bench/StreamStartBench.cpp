@@ -1,6 +1,8 @@
 // Time from start() on a stream player to the first samples handed to its audio output, for a
 // 128 kbps MP3 served over HTTPS by the local catalogue service on 127.0.0.1 (a new connection
-// and TLS handshake each time). The goal is under 100 ms.
+// and TLS handshake each time). The first start of the process is reported on its own (it may pay
+// once for what the process sets up for every later one); the goal is a median under 30 ms for the
+// starts after it.
 
 #include "core/Platform.h"
 #include "core/RunLoop.h"
@@ -101,14 +103,17 @@ int main() {
     }
     media::AudioOutput::setFactory(nullptr);
 
+    // The first start apart, then the later ones.
     auto report = [](const char* what, std::vector<double> values) {
+        const double first = values.front();
+        values.erase(values.begin());
         std::sort(values.begin(), values.end());
-        std::printf("%-32s median %6.2f ms   min %6.2f ms   max %6.2f ms\n", what, values[values.size() / 2],
-                    values.front(), values.back());
+        std::printf("%-32s first %6.2f ms   later: median %6.2f ms   min %6.2f ms   max %6.2f ms\n", what,
+                    first, values[values.size() / 2], values.front(), values.back());
     };
-    std::printf("stream start on 127.0.0.1 over HTTPS, %d runs\n", kRuns);
+    std::printf("stream start on 127.0.0.1 over HTTPS, %d runs in one process\n", kRuns);
     report("start to first samples output:", toSamples);
     report("start to playing (state 5):", toPlaying);
-    std::printf("goal: under 100 ms\n");
+    std::printf("goal: later starts under 30 ms (median)\n");
     return 0;
 }

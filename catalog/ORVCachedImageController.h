@@ -14,7 +14,8 @@ class ORVCachedImageController {
   public:
     ORVCachedImageController() = delete;
 
-    // The image stored under the key, decoded anew; none when there is no file or it is not an image.
+    // The image stored under the key, read anew (its pixels are decoded when first drawn, and its
+    // PNG bytes are the file's); none when there is no file or it is not an image.
     static std::shared_ptr<ui::Image> cachedImageWithIdentifier(std::string_view key);
     // Stores the image as PNG under the key, replacing the old file only once the new one is
     // complete. A missing image writes nothing; a failed write is ignored.

@@ -75,7 +75,7 @@ void ORVMixtape::mixtapeWithID(std::int32_t identifier, ORVMixtapeBlock block) {
 
 void ORVMixtape::incrementView(std::int32_t identifier) {
     ORVRequest::get(ORVAPIClient::sharedClient(), "mixtapes/" + std::to_string(identifier) + "/record_view",
-                    {}, nullptr, nullptr);
+                    {}, nullptr, nullptr, ORVRequest::Delivery::once);
 }
 
 void ORVMixtape::mixtapesWithSearchQuery(std::string query, ORVMixtapeListBlock block) {
@@ -97,7 +97,8 @@ void ORVMixtape::mixtapesWithSearchQuery(std::string query, ORVMixtapeListBlock 
             if (*shared) {
                 (*shared)({}, error);
             }
-        });
+        },
+        ORVRequest::Delivery::once);
 }
 
 std::shared_ptr<ORVMixtape> ORVMixtape::create() { return std::make_shared<ORVMixtape>(Key{}); }

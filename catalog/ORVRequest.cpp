@@ -10,7 +10,8 @@ namespace {
 enum class Method { get, post };
 
 void send(Method method, const std::shared_ptr<net::HTTPClient>& client, std::string_view path,
-          const net::Parameters& parameters, ORVRequest::Success success, ORVRequest::Failure failure) {
+          const net::Parameters& parameters, ORVRequest::Success success, ORVRequest::Failure failure,
+          ORVRequest::Delivery delivery) {
     if (client == nullptr) {
         core::RunLoop::main().post([failure = std::move(failure)] {
             if (failure) {
@@ -35,21 +36,24 @@ void send(Method method, const std::shared_ptr<net::HTTPClient>& client, std::st
             failure(error);
         }
     };
+    const auto connection =
+        delivery == ORVRequest::Delivery::once ? net::ConnectionUse::fresh : net::ConnectionUse::pooled;
     if (method == Method::get) {
-        client->getPath(path, parameters, std::move(onSuccess), std::move(onFailure));
+        client->getPath(path, parameters, std::move(onSuccess), std::move(onFailure), connection);
     } else {
-        client->postPath(path, parameters, std::move(onSuccess), std::move(onFailure));
+        client->postPath(path, parameters, std::move(onSuccess), std::move(onFailure), connection);
     }
 }
 
 } // namespace
 
 void ORVRequest::get(const std::shared_ptr<net::HTTPClient>& client, std::string_view path,
-                     const net::Parameters& parameters, Success success, Failure failure) {
-    send(Method::get, client, path, parameters, std::move(success), std::move(failure));
+                     const net::Parameters& parameters, Success success, Failure failure, Delivery delivery) {
+    send(Method::get, client, path, parameters, std::move(success), std::move(failure), delivery);
 }
 
 void ORVRequest::post(const std::shared_ptr<net::HTTPClient>& client, std::string_view path,
-                      const net::Parameters& parameters, Success success, Failure failure) {
-    send(Method::post, client, path, parameters, std::move(success), std::move(failure));
+                      const net::Parameters& parameters, Success success, Failure failure,
+                      Delivery delivery) {
+    send(Method::post, client, path, parameters, std::move(success), std::move(failure), delivery);
 }

@@ -63,7 +63,8 @@ std::shared_ptr<ORVTrack> ORVTrack::create(const nlohmann::json& attributes,
 }
 
 void ORVTrack::bumpTrackDownloadCount(std::int32_t identifier) {
-    ORVRequest::get(ORVAPIClient::sharedClient(), "tracks/download", {{"id", identifier}}, nullptr, nullptr);
+    ORVRequest::get(ORVAPIClient::sharedClient(), "tracks/download", {{"id", identifier}}, nullptr, nullptr,
+                    ORVRequest::Delivery::once);
 }
 
 void ORVTrack::applyTrackAttributes(const ORVAttributes& a) {

@@ -1,6 +1,7 @@
-// Arbitrary bytes as an MP3 stream fed in pieces (as the stream player feeds what arrives) and as
-// an MP3 file (as the local player opens a downloaded track): decoding must end in samples, a
-// request for more, the end or an error, never a crash.
+// Arbitrary bytes as an MP3 stream fed in pieces (as the stream player feeds what arrives), as a
+// downloaded body the download queue checks, and as an MP3 file (as the local player opens a
+// downloaded track): decoding must end in samples, a request for more, the end or an error, never
+// a crash.
 
 #include "media/Mp3Decoder.h"
 
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(scratchFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    (void)media::Mp3Decoder::beginsWithMp3(scratchFile());
     media::MediaError error{};
     if (auto file = media::Mp3Decoder::openFile(scratchFile(), &error)) {
         decodeAll(*file);

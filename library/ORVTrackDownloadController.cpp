@@ -5,6 +5,7 @@
 #include "core/NotificationCenter.h"
 #include "core/RunLoop.h"
 #include "library/ORVLibraryController.h"
+#include "media/Mp3Decoder.h"
 #include "net/DownloadOperation.h"
 #include "services/Analytics.h"
 
@@ -66,6 +67,13 @@ void ORVTrackDownloadController::downloadTrack(const std::shared_ptr<ORVTrack>& 
             removeFromQueue(track);
             core::NotificationCenter::defaultCenter().post(ORVTrackDidDownloadNotification);
         });
+    // Only MP3 audio is the track: a portal's page or any other answer in its place fails.
+    operation->setBodyCheck([](const std::filesystem::path& body) -> std::optional<std::string> {
+        if (media::Mp3Decoder::beginsWithMp3(body)) {
+            return std::nullopt;
+        }
+        return "The answer is not MP3 audio";
+    });
     operation->setDownloadProgressHandler([identifier](std::int64_t written, std::int64_t expected) {
         const float progress = static_cast<float>(written) / static_cast<float>(expected);
         core::NotificationCenter::defaultCenter().post(

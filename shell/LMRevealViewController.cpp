@@ -100,9 +100,13 @@ void LMRevealViewController::install(Slot slot, const std::shared_ptr<ui::View>&
 
 // ---- Rotation
 
-bool LMRevealViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+bool LMSidebarShouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
     return orientation != ui::InterfaceOrientation::portraitUpsideDown ||
            ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::pad;
+}
+
+bool LMRevealViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+    return LMSidebarShouldAutorotateToInterfaceOrientation(orientation);
 }
 
 // ---- Opening and closing

@@ -27,6 +27,10 @@ inline constexpr double LMSidebarWidth = 260.0;
 // Every animated open and close, and entering search mode, in seconds.
 inline constexpr double LMSidebarAnimationDuration = 0.25;
 
+// The rotation rule of the sidebar's screens (the container, its menu and its search screen):
+// every orientation but portrait upside down, which only the pad idiom allows.
+bool LMSidebarShouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation);
+
 class LMRevealViewController : public ui::ViewController {
   public:
     // Builds the container: its view (flexible width and height) with the sidebar container and

@@ -6,15 +6,18 @@
 // reaches it through the shared application's delegate: its monitor answers whether the catalogue
 // can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
 // buttons, the remote-control events that reach the end of the responder chain become three
-// notifications for the player, and every resign-active opens a background task whose expiry
-// cancels the pending track downloads. Main thread only.
+// notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a
+// background task whose expiry cancels the pending track downloads. Main thread only.
 
+#include "playback/ORVReachabilityProviding.h"
+#include "playback/ORVRemoteControlNotifications.h"
 #include "ui/ApplicationDelegate.h"
 #include "ui/Responder.h"
 
 #include <memory>
 #include <string_view>
 
+class LMMenuViewController;
 class LMRevealViewController;
 namespace net {
 class ReachabilityMonitor;
@@ -23,16 +26,7 @@ namespace ui {
 class Window;
 }
 
-// Posted on the default center, object nil, no user info, on the main thread, for the remote
-// play, pause and toggle commands; next track; previous track.
-inline constexpr std::string_view ORVApplicationDidReceivePlayPauseTrackNotification =
-    "ORVApplicationDidReceivePlayPauseTrackNotification";
-inline constexpr std::string_view ORVApplicationDidReceiveNextTrackNotification =
-    "ORVApplicationDidReceiveNextTrackNotification";
-inline constexpr std::string_view ORVApplicationDidReceivePreviousTrackNotification =
-    "ORVApplicationDidReceivePreviousTrackNotification";
-
-class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate {
+class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate, public ORVReachabilityProviding {
   public:
     ORVAppDelegate();
     ~ORVAppDelegate() override;
@@ -60,14 +54,20 @@ class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate {
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
     // The monitor of the catalogue host; status 0 means the catalogue cannot be reached. None
     // before the launch.
-    const std::shared_ptr<net::ReachabilityMonitor>& reachability() const { return reachability_; }
+    const std::shared_ptr<net::ReachabilityMonitor>& reachability() const override { return reachability_; }
     const std::shared_ptr<LMRevealViewController>& revealController() const { return revealController_; }
     void setRevealController(std::shared_ptr<LMRevealViewController> controller) {
         revealController_ = std::move(controller);
+    }
+    // The side menu.
+    const std::shared_ptr<LMMenuViewController>& menuController() const { return menuController_; }
+    void setMenuController(std::shared_ptr<LMMenuViewController> controller) {
+        menuController_ = std::move(controller);
     }
 
   private:
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<net::ReachabilityMonitor> reachability_;
     std::shared_ptr<LMRevealViewController> revealController_;
+    std::shared_ptr<LMMenuViewController> menuController_;
 };

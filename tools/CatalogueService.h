@@ -45,7 +45,9 @@ struct Override {
     std::optional<std::string> body = std::nullopt;                // the bytes to send, as they are
     std::vector<std::pair<std::string, std::string>> headers = {}; // further fields ("Location")
     std::chrono::milliseconds delay{0}; // waited before answering (cut short when the service stops)
-    bool dropConnection = false;        // closes the connection without answering
+    // Reads the whole request (recorded like any other, so requestsTo() counts every arrival),
+    // then closes the connection without answering.
+    bool dropConnection = false;
 };
 
 // The MP3 audio that one path below "/media/" answers instead of the catalogue's own tone, and how
@@ -56,9 +58,9 @@ struct AudioAnswer {
     std::optional<std::size_t> dropAfterBytes =
         std::nullopt; // closes the connection after this many body bytes
     std::optional<std::size_t> stallAfterBytes =
-        std::nullopt; // waits `stall` once after this many body bytes
-    std::chrono::milliseconds stall{0};                        // cut short when the service stops
-    bool omitContentLength = false;                            // sends the body chunked, with no length
+        std::nullopt;                                     // waits `stall` once after this many body bytes
+    std::chrono::milliseconds stall{0};                   // cut short when the service stops
+    bool omitContentLength = false;                       // sends the body chunked, with no length
     std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
 };
 

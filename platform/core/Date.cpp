@@ -1,5 +1,8 @@
 #include "core/Date.h"
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 
 namespace core {
@@ -56,7 +59,23 @@ std::int64_t daysFromCivil(int y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
+// The date a test has fixed, NaN for none; atomic, so that now() reads it without a lock.
+std::atomic<double> gFixedNow{std::nan("")};
+
 } // namespace
+
+Date Date::now() {
+    const double fixed = gFixedNow.load(std::memory_order_acquire);
+    if (!std::isnan(fixed)) {
+        return Date{fixed};
+    }
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return Date{std::chrono::duration<double>(sinceEpoch).count()};
+}
+
+void Date::setNowForTesting(std::optional<Date> date) {
+    gFixedNow.store(date ? date->secondsSince1970 : std::nan(""), std::memory_order_release);
+}
 
 std::optional<Date> parseTimestamp(std::string_view text) {
     Cursor c(text);

@@ -1,5 +1,6 @@
 #include "core/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -12,12 +13,17 @@ namespace {
 constexpr double kDefaultScale = 2.0;
 constexpr double kDefaultFoundationVersion = 1047.20; // the iOS 7.0 system
 constexpr double kDefaultBackgroundTimeLimit = 600.0;
+constexpr double kDefaultDownloadStallTimeLimit = 60.0;
 
 struct Settings {
     double scale = kDefaultScale;
     double foundationVersion = kDefaultFoundationVersion;
     double backgroundTimeLimit = kDefaultBackgroundTimeLimit;
+    double downloadStallTimeLimit = kDefaultDownloadStallTimeLimit;
+    double keyboardHeight = 0;
     std::optional<std::vector<std::string>> languages;
+    std::optional<std::string> locale;
+    std::optional<std::string> timeZone;
     std::optional<std::filesystem::path> caFile;
     std::optional<std::filesystem::path> resources;
 };
@@ -69,6 +75,36 @@ std::vector<std::string> languagesFromEnvironment() {
     return out;
 }
 
+const char* nonEmptyVariable(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0' ? v : nullptr;
+}
+
+std::string localeFromEnvironment() {
+    const char* value = nullptr;
+    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if ((value = nonEmptyVariable(var)) != nullptr) {
+            break;
+        }
+    }
+    std::string locale = value != nullptr ? value : "";
+    if (const auto cut = locale.find_first_of(".@"); cut != std::string::npos) {
+        locale.resize(cut);
+    }
+    if (locale.empty() || locale == "C" || locale == "POSIX") {
+        return "en_US_POSIX";
+    }
+    return locale;
+}
+
+std::string timeZoneFromEnvironment() {
+    const char* tz = nonEmptyVariable("TZ");
+    if (tz == nullptr) {
+        return {};
+    }
+    return tz[0] == ':' ? std::string(tz + 1) : std::string(tz);
+}
+
 } // namespace
 
 double Platform::screenScale() {
@@ -116,6 +152,36 @@ void Platform::setPreferredLanguages(std::optional<std::vector<std::string>> lan
     gSettings.languages = std::move(languages);
 }
 
+std::string Platform::localeIdentifier() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gSettings.locale) {
+            return *gSettings.locale;
+        }
+    }
+    return localeFromEnvironment();
+}
+
+void Platform::setLocaleIdentifier(std::optional<std::string> identifier) {
+    std::lock_guard lock(gMutex);
+    gSettings.locale = std::move(identifier);
+}
+
+std::string Platform::timeZoneName() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gSettings.timeZone) {
+            return *gSettings.timeZone;
+        }
+    }
+    return timeZoneFromEnvironment();
+}
+
+void Platform::setTimeZoneName(std::optional<std::string> name) {
+    std::lock_guard lock(gMutex);
+    gSettings.timeZone = std::move(name);
+}
+
 double Platform::backgroundTimeLimit() {
     std::lock_guard lock(gMutex);
     return gSettings.backgroundTimeLimit;
@@ -124,6 +190,26 @@ double Platform::backgroundTimeLimit() {
 void Platform::setBackgroundTimeLimit(double seconds) {
     std::lock_guard lock(gMutex);
     gSettings.backgroundTimeLimit = seconds;
+}
+
+double Platform::downloadStallTimeLimit() {
+    std::lock_guard lock(gMutex);
+    return gSettings.downloadStallTimeLimit;
+}
+
+void Platform::setDownloadStallTimeLimit(double seconds) {
+    std::lock_guard lock(gMutex);
+    gSettings.downloadStallTimeLimit = seconds;
+}
+
+double Platform::keyboardHeight() {
+    std::lock_guard lock(gMutex);
+    return gSettings.keyboardHeight;
+}
+
+void Platform::setKeyboardHeight(double height) {
+    std::lock_guard lock(gMutex);
+    gSettings.keyboardHeight = std::isfinite(height) ? std::max(0.0, height) : 0.0;
 }
 
 std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {

@@ -2,6 +2,7 @@
 
 #include "core/NotificationCenter.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "media/Mp3Decoder.h"
 
@@ -95,6 +96,7 @@ AudioPlayer::AudioPlayer(Private, std::filesystem::path path, std::unique_ptr<Mp
       duration_(decoder_->duration().value_or(0)) {}
 
 AudioPlayer::~AudioPlayer() {
+    AudioActivity::setPlayerPlaying(this, false);
     core::NotificationCenter::defaultCenter().removeObserver(this);
     stopWorker();
     output_->close();
@@ -138,6 +140,7 @@ bool AudioPlayer::play() {
     }
     output_->start();
     playing_ = true;
+    AudioActivity::setPlayerPlaying(this, true);
     return true;
 }
 
@@ -145,6 +148,7 @@ void AudioPlayer::pause() {
     core::RunLoop::main().assertMainThread();
     output_->pause();
     playing_ = false;
+    AudioActivity::setPlayerPlaying(this, false);
 }
 
 void AudioPlayer::stop() {

@@ -48,8 +48,11 @@ bool AudioSession::setCategory(std::string_view category, MediaError* error) {
         }
         return false;
     }
-    std::lock_guard lock(mutex_);
-    category_ = category;
+    {
+        std::lock_guard lock(mutex_);
+        category_ = category;
+    }
+    watchDeviceChanges();
     return true;
 }
 
@@ -86,9 +89,15 @@ void AudioSession::endInterruption(unsigned options) {
 }
 
 void AudioSession::watchDeviceChanges() {
-    std::call_once(watching_, [] {
+    if (!core::isMainThread()) {
+        // SDL keeps per-thread state for the thread that initialises it: that is the main thread.
+        core::RunLoop::main().post([this] { watchDeviceChanges(); });
+        return;
+    }
+    std::call_once(watching_, [this] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0) {
             SDL_AddEventWatch(&watchEvent, nullptr);
+            watchingDevices_ = true;
         }
     });
 }

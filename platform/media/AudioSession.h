@@ -2,10 +2,10 @@
 
 // The application's audio session: its category (playback for this application), whether it is
 // active, and the two kinds of events the platform reports about audio: route changes (the output
-// device changed: SDL's audio device added and removed events, or a call of routeDidChange() by
-// the desktop shell) and interruptions (begun and ended through the platform hooks that the
-// desktop shell and tests call). Both are posted as notifications on the default center on the
-// main thread. Any thread.
+// device changed: SDL's audio device added and removed events, watched from the first time a
+// category is set, or a call of routeDidChange() by the desktop shell) and interruptions (begun
+// and ended through the platform hooks that the desktop shell and tests call). Both are posted as
+// notifications on the default center on the main thread. Any thread.
 
 #include "media/MediaError.h"
 
@@ -50,7 +50,8 @@ class AudioSession {
     AudioSession(const AudioSession&) = delete;
     AudioSession& operator=(const AudioSession&) = delete;
 
-    // One of the category constants above; any other text is refused with an error.
+    // One of the category constants above; any other text is refused with an error. The first
+    // category set starts the watch of the output devices (watchDeviceChanges()).
     bool setCategory(std::string_view category, MediaError* error = nullptr);
     std::string category() const;
 
@@ -66,8 +67,11 @@ class AudioSession {
 
     // Turns SDL's audio device added and removed events into route changes from now on. Keeps
     // SDL's audio subsystem initialised for the rest of the process, so that the devices present
-    // are not announced again as added. Idempotent.
+    // are not announced again as added. The watch is set
+    // up on the main thread (at the main loop's next turn when called elsewhere). Idempotent;
+    // without an audio driver nothing is watched.
     void watchDeviceChanges();
+    bool isWatchingDeviceChanges() const { return watchingDevices_; }
 
     // Back to the default category, inactive and not interrupted; tests call this between cases.
     void resetForTesting();
@@ -80,6 +84,7 @@ class AudioSession {
     std::atomic<bool> active_{false};
     std::atomic<bool> interrupted_{false};
     std::once_flag watching_;
+    std::atomic<bool> watchingDevices_{false};
 };
 
 } // namespace media

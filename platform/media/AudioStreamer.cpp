@@ -1,14 +1,13 @@
 #include "media/AudioStreamer.h"
 
 #include "core/NotificationCenter.h"
-#include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "media/Mp3Decoder.h"
+#include "net/TrustStore.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cassert>
@@ -40,18 +39,6 @@ AudioStreamer::AlertPresenter gAlertPresenter;
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Adds the platform's extra trusted certificate authority to the system's for one connection.
-CURLcode addTrustedAuthority(CURL* /*easy*/, void* context, void* /*user*/) {
-    const auto file = core::Platform::extraTrustedCAFile();
-    if (file) {
-        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-        if (X509_STORE_load_file(store, file->c_str()) != 1) {
-            return CURLE_SSL_CACERT_BADFILE;
-        }
-    }
-    return CURLE_OK;
 }
 
 // Whether libcurl takes the text as an http or https URL with a host.
@@ -139,8 +126,7 @@ struct AudioStreamer::Transfer {
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addTrustedAuthority) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && !net::TrustStore::configure(easy) &&
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AudioStreamer::onData) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
@@ -193,6 +179,7 @@ AudioStreamer::~AudioStreamer() {
         }
         readingThread_.join();
     }
+    AudioActivity::setPlayerPlaying(this, false);
 }
 
 void AudioStreamer::observeInterruptions() {
@@ -272,6 +259,9 @@ void AudioStreamer::setState(State state) {
     }
     state_ = state;
     changed_.notify_all();
+    // From its start until it pauses, stops or ends, the stream counts as the application's audio.
+    AudioActivity::setPlayerPlaying(
+        this, !isState({State::initialized, State::paused, State::stopping, State::stopped}));
     auto observers = observers_;
     for (const auto& entry : observers) {
         (*entry.second)(*this);
@@ -318,7 +308,8 @@ void AudioStreamer::start() {
 
 void AudioStreamer::pause() {
     std::lock_guard lock(mutex_);
-    if (state() == State::playing) {
+    // Playing out the end of the stream is playing too: a pause there holds the last of the audio.
+    if (isState({State::playing, State::flushingEOF})) {
         setState(State::paused);
         output_->pause();
     } else if (state() == State::paused) {

@@ -3,8 +3,8 @@
 // The streaming audio player: plays the MP3 stream of one HTTP(S) URL from its beginning (again
 // when started once more after it has come back to idle). start() runs two
 // threads of its own: the reading thread fetches the stream with libcurl (GET, redirects followed,
-// the system's proxy settings, TLS verified against the system's certificate authorities and the
-// platform's extra trusted one) into 24 buffers of 2048 bytes; the output thread feeds the filled
+// the system's proxy settings, TLS verified against the process's shared certificate store of
+// net::TrustStore) into 24 buffers of 2048 bytes; the output thread feeds the filled
 // buffers to libmpg123 and writes the samples to an audio output. The player passes through ten
 // numbered states with a stop reason; every change calls the state observers synchronously on
 // the thread that made it (the reading or output thread for changes that the stream drives, the
@@ -61,7 +61,8 @@ enum class AudioStreamerStopReason : int {
 
 enum class AudioStreamerErrorCode : int {
     none = 0,
-    readStreamSetUpFailed,   // the URL or the transfer could not be set up (the alert's case)
+    readStreamSetUpFailed,   // the URL or the transfer could not be set up, the extra trusted CA
+                             // file included (the alert's case)
     networkConnectionFailed, // connecting, TLS, an HTTP error status or the connection failing
     audioDataNotFound,       // the stream ended without audio
     audioDecodingFailed,
@@ -95,7 +96,9 @@ class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
 
     // From idle: starts the threads and the stream. From paused: resumes. Otherwise nothing.
     void start();
-    // Playing becomes paused, paused becomes playing; otherwise nothing.
+    // Playing (also while playing out the end of the stream) becomes paused; paused becomes
+    // playing again (and goes on playing out the end when the whole stream has arrived);
+    // otherwise nothing.
     void pause();
     // Stops (stop reason user action) and blocks the caller, looking every 0.1 s, until idle.
     void stop();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace media {
 
@@ -12,6 +15,17 @@ namespace {
 
 // Far enough to find the next frame header from any byte of a stream, a reopened one included.
 constexpr long kResyncLimit = 16384;
+// How much of a file's start tells whether it is MP3: many frames at any bit rate.
+constexpr std::size_t kProbeBytes = 16384;
+
+// "ID3", a major version and revision below 0xFF, flags, and a size of four 7-bit bytes.
+bool startsWithID3v2Header(std::string_view head) {
+    if (head.size() < 10 || head.substr(0, 3) != "ID3") {
+        return false;
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    return byte(3) != 0xFF && byte(4) != 0xFF && ((byte(6) | byte(7) | byte(8) | byte(9)) & 0x80) == 0;
+}
 
 mpg123_handle* makeHandle() {
     static std::once_flag once;
@@ -84,6 +98,37 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::openFeed() {
         return nullptr;
     }
     return decoder;
+}
+
+bool Mp3Decoder::beginsWithMp3(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kProbeBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (startsWithID3v2Header(head)) {
+        return true;
+    }
+    mpg123_handle* mh = makeHandle();
+    if (mh == nullptr) {
+        return false;
+    }
+    // The info frame of an encoder counts as the first frame, where it stands.
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
+    const Mp3Decoder decoder(mh);
+    if (mpg123_open_feed(mh) != MPG123_OK ||
+        mpg123_feed(mh, reinterpret_cast<const unsigned char*>(head.data()), head.size()) != MPG123_OK) {
+        return false;
+    }
+    for (;;) {
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int rc = mpg123_decode_frame(mh, &frameNumber, &audio, &bytes);
+        if (rc == MPG123_NEW_FORMAT) {
+            continue;
+        }
+        return rc == MPG123_OK && mpg123_framepos(mh) == 0;
+    }
 }
 
 bool Mp3Decoder::readFormat() {

@@ -35,6 +35,11 @@ class Mp3Decoder {
     // A decoder of bytes fed to it; nothing only when libmpg123 cannot make one.
     static std::unique_ptr<Mp3Decoder> openFeed();
 
+    // Whether the file begins as MP3 data does: with an ID3v2 tag, or with an MPEG audio frame at
+    // its first byte that the decoder reads (the next frame confirming it). False for a file that
+    // cannot be read.
+    static bool beginsWithMp3(const std::filesystem::path& path);
+
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;

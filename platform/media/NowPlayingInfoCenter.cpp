@@ -8,9 +8,21 @@ NowPlayingInfoCenter& NowPlayingInfoCenter::defaultCenter() {
 }
 
 void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info) {
+    std::shared_ptr<const ChangeHandler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        info_ = std::move(info);
+        ++updates_;
+        handler = changeHandler_;
+    }
+    if (handler) {
+        (*handler)();
+    }
+}
+
+void NowPlayingInfoCenter::setChangeHandler(ChangeHandler handler) {
     std::lock_guard lock(mutex_);
-    info_ = std::move(info);
-    ++updates_;
+    changeHandler_ = handler ? std::make_shared<const ChangeHandler>(std::move(handler)) : nullptr;
 }
 
 std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {

@@ -2,13 +2,15 @@
 
 // What the system shows as playing (the lock screen and the desktop's media controls): one
 // dictionary of the keys below, replaced in full by each setNowPlayingInfo(). The default center
-// keeps it for whoever publishes it; tests read it back. Any thread.
+// keeps it for whoever publishes it (the desktop's media controls, told by its change handler);
+// tests read it back. Any thread.
 
 #include "media/MediaItemArtwork.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +48,12 @@ class NowPlayingInfoCenter {
     // How many times the information was set (publishers and tests see whether it changed).
     std::uint64_t updateCount() const;
 
+    // Called after every setNowPlayingInfo(), on the thread that set it and outside the center's
+    // lock; one handler at a time, nullptr for none. A handler being called while it is replaced
+    // may still finish its call.
+    using ChangeHandler = std::function<void()>;
+    void setChangeHandler(ChangeHandler handler);
+
     // Typed reads of one key of the current information.
     std::optional<std::string> string(std::string_view key) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
@@ -58,6 +66,7 @@ class NowPlayingInfoCenter {
     mutable std::mutex mutex_;
     std::optional<NowPlayingInfo> info_;
     std::uint64_t updates_ = 0;
+    std::shared_ptr<const ChangeHandler> changeHandler_;
 };
 
 } // namespace media

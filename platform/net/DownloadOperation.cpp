@@ -1,11 +1,14 @@
 #include "net/DownloadOperation.h"
 
+#include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "core/Timer.h"
 #include "net/HTTPRequestOperation.h"
 #include "net/NetworkThread.h"
 #include "net/Transfer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -60,14 +63,10 @@ class DownloadOperation::FileTransfer final : public Transfer {
             chunk.remove_prefix(static_cast<std::size_t>(n));
             written_ += n;
         }
-        if (auto owner = owner_.lock(); owner && owner->progress_) {
+        if (auto owner = owner_.lock()) {
             const std::int64_t written = written_;
             const std::int64_t expected = expected_;
-            core::RunLoop::main().post([owner, written, expected] {
-                if (owner->progress_) {
-                    owner->progress_(written, expected);
-                }
-            });
+            core::RunLoop::main().post([owner, written, expected] { owner->dataArrived(written, expected); });
         }
         return true;
     }
@@ -79,7 +78,7 @@ class DownloadOperation::FileTransfer final : public Transfer {
                           request_.url.absoluteString(), statusCode_};
         }
         if (auto owner = owner_.lock()) {
-            owner->transferFinished(std::move(error), statusCode_);
+            owner->transferFinished(TransferOutcome{std::move(error), statusCode_, written_});
         }
     }
 
@@ -118,8 +117,14 @@ void DownloadOperation::setDownloadProgressHandler(ProgressHandler progress) {
     progress_ = std::move(progress);
 }
 
+void DownloadOperation::setBodyCheck(BodyCheck check) { bodyCheck_ = std::move(check); }
+
 void DownloadOperation::cancel() {
     core::Operation::cancel();
+    stopTransfer();
+}
+
+void DownloadOperation::stopTransfer() {
     std::shared_ptr<FileTransfer> transfer;
     std::shared_ptr<NetworkThread> thread;
     {
@@ -143,73 +148,109 @@ void DownloadOperation::main() {
     HTTPRequest request;
     request.method = "GET";
     request.url = url_;
-    auto transfer = std::make_shared<FileTransfer>(
-        std::static_pointer_cast<DownloadOperation>(shared_from_this()), std::move(request), fd);
+    auto self = std::static_pointer_cast<DownloadOperation>(shared_from_this());
+    auto transfer = std::make_shared<FileTransfer>(self, std::move(request), fd);
     auto thread = NetworkThread::shared();
     {
         std::lock_guard lock(mutex_);
         transfer_ = transfer;
         thread_ = thread;
-        temporary_ = temporary;
     }
+    // Posted before the transfer starts, so the watch is in place before any chunk reaches the
+    // main thread, and before the outcome does.
+    stallLimit_ = core::Platform::downloadStallTimeLimit();
+    core::RunLoop::main().post([self, limit = stallLimit_] { self->watchForStalls(limit); });
     thread->start(transfer);
     if (isCancelled()) {
         thread->cancel(transfer); // cancelled while the transfer was being handed over
     }
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return finished_; });
-    transfer_.reset();
-    thread_.reset();
+    TransferOutcome outcome;
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return outcome_.has_value(); });
+        outcome = std::move(*outcome_);
+        transfer_.reset();
+        thread_.reset();
+    }
+    conclude(std::move(outcome), temporary);
 }
 
 void DownloadOperation::cancelledBeforeStart() {
     deliver(Error{Error::Code::cancelled, "The download was cancelled", url_.absoluteString(), 0});
 }
 
-void DownloadOperation::transferFinished(std::optional<Error> error, int statusCode) {
-    std::filesystem::path temporary;
+void DownloadOperation::transferFinished(TransferOutcome outcome) {
     {
         std::lock_guard lock(mutex_);
-        temporary = temporary_;
+        outcome_ = std::move(outcome);
     }
-    if (!error && (statusCode < 200 || statusCode > 299)) {
-        error = Error{Error::Code::badStatusCode,
-                      "Expected status code in (200-299), got " + std::to_string(statusCode),
-                      url_.absoluteString(), statusCode};
+    done_.notify_all();
+}
+
+void DownloadOperation::conclude(TransferOutcome outcome, const std::filesystem::path& temporary) {
+    const int status = outcome.statusCode;
+    std::optional<Error> error = std::move(outcome.error);
+    if (error && error->isCancelled() && stalled_.load() && !isCancelled()) {
+        error = Error{Error::Code::timedOut,
+                      "No data arrived for " + std::to_string(std::lround(stallLimit_)) + " seconds",
+                      url_.absoluteString(), status};
     }
-    std::error_code ec;
+    // Whether the answer is refused as not being the file, whether or not all of it arrived.
+    std::optional<Error> refusal;
+    if (status == 206) {
+        refusal = Error{Error::Code::badStatusCode,
+                        "Expected status code in (200-205, 207-299) for a request without a range, got 206",
+                        url_.absoluteString(), status};
+    } else if (status < 200 || status > 299) {
+        refusal = Error{Error::Code::badStatusCode,
+                        "Expected status code in (200-299), got " + std::to_string(status),
+                        url_.absoluteString(), status};
+    } else if (bodyCheck_ && !error) {
+        if (auto reason = bodyCheck_(temporary)) {
+            refusal =
+                Error{Error::Code::unacceptableContent, std::move(*reason), url_.absoluteString(), status};
+        }
+    }
+    const bool refused = refusal.has_value();
     if (!error) {
-        if (std::filesystem::exists(destination_, ec)) {
+        error = std::move(refusal);
+    }
+
+    std::error_code ec;
+    const bool olderFile = std::filesystem::exists(destination_, ec);
+    if (!error) {
+        if (olderFile) {
             flushToDisk(temporary); // the older file is to be replaced only by a body that is on disk
         }
         std::filesystem::rename(temporary, destination_, ec);
         if (ec) {
             error = Error{Error::Code::transferFailed, "The file could not be moved into place",
-                          url_.absoluteString(), statusCode};
+                          url_.absoluteString(), status};
         }
     }
     if (error) {
-        // What a first download wrote stays at the destination; an older file there is kept.
-        if (!std::filesystem::exists(destination_, ec)) {
+        // Where there was no file, the partial body of a 2xx answer that broke off stays.
+        if (!olderFile && !refused && outcome.bytesWritten > 0) {
             std::filesystem::rename(temporary, destination_, ec);
         }
         std::filesystem::remove(temporary, ec);
     }
     deliver(std::move(error));
-    {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-    }
-    done_.notify_all();
 }
 
 void DownloadOperation::deliver(std::optional<Error> error) {
     auto self = std::static_pointer_cast<DownloadOperation>(shared_from_this());
     core::RunLoop::main().post([self, error = std::move(error)] {
+        self->delivered_ = true;
+        if (self->stallTimer_) {
+            self->stallTimer_->invalidate();
+            self->stallTimer_.reset();
+        }
         // The handlers go once they have run, with whatever they hold.
         auto success = std::move(self->success_);
         auto failure = std::move(self->failure_);
         self->progress_ = nullptr;
+        self->bodyCheck_ = nullptr;
         if (error) {
             if (failure) {
                 failure(*error);
@@ -218,6 +259,39 @@ void DownloadOperation::deliver(std::optional<Error> error) {
             success();
         }
     });
+}
+
+void DownloadOperation::dataArrived(std::int64_t written, std::int64_t expected) {
+    lastActivity_ = core::RunLoop::main().now();
+    if (progress_) {
+        progress_(written, expected);
+    }
+}
+
+void DownloadOperation::watchForStalls(double limit) {
+    if (delivered_ || !std::isfinite(limit) || limit <= 0) {
+        return;
+    }
+    lastActivity_ = core::RunLoop::main().now();
+    checkForStall(limit);
+}
+
+void DownloadOperation::checkForStall(double limit) {
+    const double idle = (core::RunLoop::main().now() - lastActivity_).count();
+    // A millisecond short counts as reached: the timer's fire date is a sum of doubles.
+    if (idle + 0.001 >= limit) {
+        stallTimer_.reset();
+        stalled_ = true;
+        stopTransfer();
+        return;
+    }
+    std::weak_ptr<DownloadOperation> weak = std::static_pointer_cast<DownloadOperation>(shared_from_this());
+    stallTimer_ = core::Timer::scheduledTimer(core::Duration(limit - idle), core::Repeats::once,
+                                              [weak, limit](core::Timer&) {
+                                                  if (auto self = weak.lock(); self && !self->delivered_) {
+                                                      self->checkForStall(limit);
+                                                  }
+                                              });
 }
 
 } // namespace net

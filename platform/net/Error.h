@@ -18,12 +18,14 @@ struct Error {
         serverCertificateUntrusted, // the server's certificate chain did not verify
         trustedCAFileUnreadable,    // the extra trusted CA file named by the platform cannot be read
         networkConnectionLost,      // the connection closed before the response was complete
+        timedOut,                   // nothing arrived for longer than the download stall limit
         transferFailed,             // any other transfer failure
         // The response arrived but is not accepted.
         badStatusCode,           // "Expected status code in (%@), got %d"
         unacceptableContentType, // "Expected content type %@, got %@"
         cannotDecodeContentData, // the body is not text in its charset
         cannotParseResponse,     // the body is not valid JSON
+        unacceptableContent,     // a downloaded body that its check refused (not what was asked for)
     };
 
     Code code = Code::transferFailed;

@@ -130,18 +130,23 @@ void HTTPClient::enqueueHTTPRequestOperation(const std::shared_ptr<HTTPRequestOp
 }
 
 std::shared_ptr<JSONRequestOperation> HTTPClient::getPath(std::string_view path, const Parameters& parameters,
-                                                          JSONSuccess success, Failure failure) {
-    auto operation = JSONRequestOperationWithRequest(requestWithMethod("GET", path, parameters),
-                                                     std::move(success), std::move(failure));
+                                                          JSONSuccess success, Failure failure,
+                                                          ConnectionUse connection) {
+    auto request = requestWithMethod("GET", path, parameters);
+    request.connection = connection;
+    auto operation =
+        JSONRequestOperationWithRequest(std::move(request), std::move(success), std::move(failure));
     enqueueHTTPRequestOperation(operation);
     return operation;
 }
 
 std::shared_ptr<JSONRequestOperation> HTTPClient::postPath(std::string_view path,
                                                            const Parameters& parameters, JSONSuccess success,
-                                                           Failure failure) {
-    auto operation = JSONRequestOperationWithRequest(requestWithMethod("POST", path, parameters),
-                                                     std::move(success), std::move(failure));
+                                                           Failure failure, ConnectionUse connection) {
+    auto request = requestWithMethod("POST", path, parameters);
+    request.connection = connection;
+    auto operation =
+        JSONRequestOperationWithRequest(std::move(request), std::move(success), std::move(failure));
     enqueueHTTPRequestOperation(operation);
     return operation;
 }

@@ -73,11 +73,14 @@ class HTTPClient {
     void enqueueHTTPRequestOperation(const std::shared_ptr<HTTPRequestOperation>& operation);
 
     // A JSON request of path with parameters, started at once. The answer goes to exactly one of
-    // the handlers, on the main thread; the returned operation may be kept to cancel it.
+    // the handlers, on the main thread; the returned operation may be kept to cancel it. A request
+    // that must reach the server once goes out on a fresh connection (ConnectionUse).
     std::shared_ptr<JSONRequestOperation> getPath(std::string_view path, const Parameters& parameters,
-                                                  JSONSuccess success, Failure failure);
+                                                  JSONSuccess success, Failure failure,
+                                                  ConnectionUse connection = ConnectionUse::pooled);
     std::shared_ptr<JSONRequestOperation> postPath(std::string_view path, const Parameters& parameters,
-                                                   JSONSuccess success, Failure failure);
+                                                   JSONSuccess success, Failure failure,
+                                                   ConnectionUse connection = ConnectionUse::pooled);
 
     const std::shared_ptr<NetworkThread>& networkThread() const { return thread_; }
 

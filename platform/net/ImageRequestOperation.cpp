@@ -32,7 +32,8 @@ void ImageRequestOperation::processResponse() {
     if (error()) {
         return;
     }
-    responseImage_ = ui::Image::imageWithData(responseData(), imageScale_);
+    // Decoded here, on the processing queue, so that drawing it on the main thread costs nothing more.
+    responseImage_ = ui::Image::imageWithData(responseData(), imageScale_, ui::ImageDecoding::immediately);
     if (!responseImage_) {
         setError(Error{Error::Code::cannotDecodeContentData, "The response body is not a PNG or JPEG image.",
                        request().url.absoluteString(), response() ? response()->statusCode : 0});

@@ -1,16 +1,14 @@
 #include "net/NetworkThread.h"
 
 #include "net/Transfer.h"
+#include "net/TrustStore.h"
 
-#include "core/Files.h"
-#include "core/Platform.h"
 #include "core/Strings.h"
 
 #include <algorithm>
 #include <cassert>
 #include <csignal>
 #include <curl/curl.h>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <pthread.h>
@@ -75,8 +73,6 @@ struct NetworkThread::Engine {
 
     CURLM* multi = nullptr;
     std::map<CURL*, std::unique_ptr<Active>> active;
-    // The system authorities the CA blob must carry itself (empty with a CA folder); found once.
-    std::optional<std::string> systemBundle;
 
     ~Engine() { assert(active.empty()); }
 
@@ -241,6 +237,10 @@ std::optional<Error> NetworkThread::Engine::configure(Active& a, const HTTPReque
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &a);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &a);
+    if (request.connection == ConnectionUse::fresh) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
 
     const std::string& method = request.method;
     if (method == "GET") {
@@ -264,38 +264,9 @@ std::optional<Error> NetworkThread::Engine::configure(Active& a, const HTTPReque
 }
 
 std::optional<Error> NetworkThread::Engine::configureTrust(Active& a, const HTTPRequest& request) {
-    const auto extra = core::Platform::extraTrustedCAFile();
-    if (!extra) {
-        return std::nullopt; // the system's bundle and folder, as libcurl was built to find them
+    if (auto reason = TrustStore::configure(a.easy)) {
+        return Error{Error::Code::trustedCAFileUnreadable, std::move(*reason), request.url.absoluteString()};
     }
-    const auto extraCertificates = core::readFile(*extra);
-    if (!extraCertificates) {
-        return Error{Error::Code::trustedCAFileUnreadable,
-                     "The trusted certificate authority file cannot be read.", request.url.absoluteString()};
-    }
-    // A CA blob takes the place of the CA file that libcurl would read. The system's authorities
-    // then come from its CA folder (hashed certificates, looked up only when a chain needs them;
-    // on Debian the same authorities as the bundle), so the blob holds the extra authority alone.
-    // Without a CA folder the blob carries the system bundle followed by the extra authority.
-    if (!systemBundle) {
-        char* folder = nullptr;
-        curl_easy_getinfo(a.easy, CURLINFO_CAPATH, &folder);
-        std::error_code ignored;
-        if (folder != nullptr && std::filesystem::is_directory(folder, ignored)) {
-            systemBundle = std::string();
-        } else {
-            char* file = nullptr;
-            curl_easy_getinfo(a.easy, CURLINFO_CAINFO, &file);
-            systemBundle = file != nullptr ? core::readFile(file).value_or(std::string()) : std::string();
-        }
-    }
-    std::string bundle = *systemBundle;
-    if (!bundle.empty()) {
-        bundle += '\n';
-    }
-    bundle += *extraCertificates;
-    curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(a.easy, CURLOPT_CAINFO_BLOB, &blob);
     return std::nullopt;
 }
 

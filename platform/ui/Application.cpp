@@ -6,19 +6,44 @@
 #include "core/SignalWatcher.h"
 #include "core/Timer.h"
 #include "ui/ApplicationDelegate.h"
+#include "ui/KeyInput.h"
 #include "ui/Screen.h"
+#include "ui/View.h"
 #include "ui/Window.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace ui {
 
 namespace {
+
 double nowSeconds() { return core::RunLoop::main().now().time_since_epoch().count(); }
+
+std::string stringFromRect(const Rect& r) {
+    char text[160];
+    std::snprintf(text, sizeof text, "{{%g, %g}, {%g, %g}}", r.x(), r.y(), r.width(), r.height());
+    return text;
+}
+
 } // namespace
+
+std::optional<Rect> keyboardFrameFromUserInfo(const core::UserInfo& userInfo, std::string_view key) {
+    const auto text = userInfo.string(key);
+    if (!text) {
+        return std::nullopt;
+    }
+    double x = 0, y = 0, w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(text->c_str(), "{{%lf, %lf}, {%lf, %lf}%c", &x, &y, &w, &h, &end) != 5 || end != '}') {
+        return std::nullopt;
+    }
+    return Rect{x, y, w, h};
+}
 
 Application& Application::sharedApplication() {
     static Application application;
@@ -222,13 +247,52 @@ Rect Application::statusBarFrame() const {
     return {0, 0, Screen::mainScreen().bounds().width(), kStatusBarHeight};
 }
 
+// ---- The keyboard
+
+Rect Application::keyboardFrame() const {
+    const Rect screen = Screen::mainScreen().bounds();
+    const double height = core::Platform::keyboardHeight();
+    const double y = keyboardVisible_ ? screen.maxY() - height : screen.maxY();
+    return {screen.x(), y, screen.width(), height};
+}
+
+void Application::firstResponderChanged(View* resigned, View* became) {
+    auto& center = core::NotificationCenter::defaultCenter();
+    const bool resignedTakesText = dynamic_cast<KeyInput*>(resigned) != nullptr;
+    const bool becameTakesText = dynamic_cast<KeyInput*>(became) != nullptr;
+    if (resignedTakesText) {
+        center.post(TextInputDidEndNotification, resigned);
+    }
+    if (becameTakesText) {
+        center.post(TextInputDidBeginNotification, became);
+    }
+    if (becameTakesText != keyboardVisible_) {
+        moveKeyboard(becameTakesText);
+    }
+}
+
+void Application::moveKeyboard(bool show) {
+    auto& center = core::NotificationCenter::defaultCenter();
+    const Rect begin = keyboardFrame();
+    keyboardVisible_ = show;
+    const Rect end = keyboardFrame();
+    core::UserInfo info;
+    info.set(KeyboardFrameBeginUserInfoKey, stringFromRect(begin));
+    info.set(KeyboardFrameEndUserInfoKey, stringFromRect(end));
+    info.set(KeyboardAnimationDurationUserInfoKey, 0.0);
+    center.post(show ? KeyboardWillShowNotification : KeyboardWillHideNotification, nullptr, info);
+    center.post(show ? KeyboardDidShowNotification : KeyboardDidHideNotification, nullptr, info);
+}
+
 void Application::resetToDefaults() {
+    keyboardVisible_ = false;
     delegate_.reset();
     state_ = ApplicationState::inactive;
     stopBackgroundTime();
     tasks_.clear();
     nextTask_ = 1;
     receivingRemoteControl_ = false;
+    ignoringInteraction_ = 0;
     keyWindow_.reset();
     statusBarHidden_ = false;
     lastAnimation_ = StatusBarAnimation::none;

@@ -12,7 +12,12 @@
 // open task. Remote-control events reach the end of the responder chain once
 // beginReceivingRemoteControlEvents has been called. The status bar is 20 points high across the
 // top of the screen; hiding it with the fade animation fades it out over kStatusBarFadeDuration
-// (the drawn alpha follows on the main run loop's clock). Main thread only.
+// (the drawn alpha follows on the main run loop's clock). When a first responder that takes text
+// (KeyInput.h) takes a window's first place, the application posts TextInputDidBeginNotification
+// and, unless it shows already, shows the keyboard; when the place goes to a responder that takes
+// no text (or to none), it posts TextInputDidEndNotification and hides the keyboard. The keyboard
+// lies across the bottom of the screen, core::Platform::keyboardHeight() points high; it appears
+// and goes at once, each time between its will and did notifications. Main thread only.
 
 #include "ui/Geometry.h"
 #include "ui/Responder.h"
@@ -22,21 +27,47 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace core {
 class Timer;
-}
+class UserInfo;
+} // namespace core
 
 namespace ui {
 
 class ApplicationDelegate;
+class View;
 class Window;
 
 // Posted on the default center (object: the application) once the delegate has been told that
 // launching has finished.
 inline constexpr std::string_view ApplicationDidFinishLaunchingNotification =
     "ApplicationDidFinishLaunchingNotification";
+
+// Posted on the default center (object: the responder) when a responder that takes text has
+// become, or has stopped being, the first responder of its window: the platform's cue to start
+// or stop taking text from the keyboard.
+inline constexpr std::string_view TextInputDidBeginNotification = "TextInputDidBeginNotification";
+inline constexpr std::string_view TextInputDidEndNotification = "TextInputDidEndNotification";
+
+// Posted on the default center (no object) around the keyboard's showing and hiding. The user
+// info gives the keyboard's frame in screen coordinates before and after (as text in the form
+// "{{x, y}, {width, height}}": read it with keyboardFrameFromUserInfo) and the duration of its
+// movement in seconds (a double, 0: it moves at once).
+inline constexpr std::string_view KeyboardWillShowNotification = "KeyboardWillShowNotification";
+inline constexpr std::string_view KeyboardDidShowNotification = "KeyboardDidShowNotification";
+inline constexpr std::string_view KeyboardWillHideNotification = "KeyboardWillHideNotification";
+inline constexpr std::string_view KeyboardDidHideNotification = "KeyboardDidHideNotification";
+inline constexpr std::string_view KeyboardFrameBeginUserInfoKey = "KeyboardFrameBeginUserInfoKey";
+inline constexpr std::string_view KeyboardFrameEndUserInfoKey = "KeyboardFrameEndUserInfoKey";
+inline constexpr std::string_view KeyboardAnimationDurationUserInfoKey =
+    "KeyboardAnimationDurationUserInfoKey";
+
+// The keyboard frame under the key of a keyboard notification's user info; none when it is missing
+// or not of the form.
+std::optional<Rect> keyboardFrameFromUserInfo(const core::UserInfo& userInfo, std::string_view key);
 
 enum class ApplicationState { active = 0, inactive = 1, background = 2 };
 enum class StatusBarAnimation { none = 0, fade = 1, slide = 2 };
@@ -107,9 +138,20 @@ class Application : public Responder {
     // Delivers a remote-control event with the subtype, stamped now, to the end of the responder
     // chain: it starts at the key window (the application itself when there is none) and goes on
     // through the application to its delegate. The platform's hook for headset and lock-screen
-    // commands (tests now, the desktop's media keys later). Answers false, delivering nothing,
-    // while the application does not receive remote-control events.
+    // commands (the desktop's media controls, which bring the media keys, and tests). Answers false,
+    // delivering nothing, while the application does not receive remote-control events.
     bool sendRemoteControlEvent(EventSubtype subtype);
+
+    // ---- Interaction
+    // While one or more callers ask for it (a transition between screens runs), windows drop
+    // every touch that begins; a touch that began earlier goes on being delivered.
+    void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
+    void endIgnoringInteractionEvents() {
+        if (ignoringInteraction_ > 0) {
+            --ignoringInteraction_;
+        }
+    }
+    bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
 
     // ---- Windows and the status bar
 
@@ -126,14 +168,25 @@ class Application : public Responder {
     // (0, 0, 320, 20) while shown; a zero rectangle while hidden.
     Rect statusBarFrame() const;
 
+    // ---- The keyboard
+
+    // Shown while a responder that takes text is first.
+    bool isKeyboardVisible() const { return keyboardVisible_; }
+    // Across the bottom of the main screen, Platform::keyboardHeight() high, while shown; below
+    // the screen while hidden.
+    Rect keyboardFrame() const;
+
     // Back to the state at start (no delegate, inactive, no background task, no remote control,
-    // no key window, status bar shown); tests call this in their tear-down.
+    // no key window, status bar shown, keyboard hidden); tests call this in their tear-down.
     void resetToDefaults();
 
   private:
     friend class Window;
     Application() = default;
     void setKeyWindow(Window* window);
+    // A window's first responder changed from resigned to became (either may be nullptr).
+    void firstResponderChanged(View* resigned, View* became);
+    void moveKeyboard(bool show);
 
     void startBackgroundTime();
     void stopBackgroundTime();
@@ -154,6 +207,7 @@ class Application : public Responder {
     bool backgroundTimeUsedUp_ = false;
 
     bool receivingRemoteControl_ = false;
+    int ignoringInteraction_ = 0;
 
     std::weak_ptr<Window> keyWindow_;
     bool statusBarHidden_ = false;
@@ -162,6 +216,8 @@ class Application : public Responder {
     double fadeFrom_ = 1;
     double fadeStart_ = 0; // seconds on the run loop's clock; no fade before it
     bool fading_ = false;
+
+    bool keyboardVisible_ = false;
 };
 
 // Makes a new delegate for applicationMain.

@@ -31,7 +31,14 @@ enum class ControlEvents : unsigned {
     touchUpOutside = 1u << 7,
     touchCancel = 1u << 8,
     valueChanged = 1u << 12,
+    // A text field's editing: it became first responder, the user changed its text, it stopped
+    // being first responder, the return key was pressed.
+    editingDidBegin = 1u << 16,
+    editingChanged = 1u << 17,
+    editingDidEnd = 1u << 18,
+    editingDidEndOnExit = 1u << 19,
     allTouchEvents = 0x0fffu,
+    allEditingEvents = 0x000f0000u,
     allEvents = 0xffffffffu,
 };
 inline ControlEvents operator|(ControlEvents a, ControlEvents b) {

@@ -3,6 +3,8 @@
 #include "ui/BezierPath.h"
 #include "ui/Image.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ui {
@@ -67,8 +69,77 @@ void GraphicsContext::strokeInside(const Rect& rect, double width, const Color& 
     cairo_restore(cr_);
 }
 
+namespace {
+
+// One of the three parts of a resizable image along one axis: where it lies in the image (pixels)
+// and in the rectangle drawn into (points).
+struct Span {
+    int source = 0, sourceLength = 0;
+    double target = 0, targetLength = 0;
+};
+
+// The start cap, the stretched middle and the end cap along one axis. Caps keep their size in
+// points; when the rectangle is shorter than both caps together, they shrink in proportion and
+// the middle vanishes. An image without middle pixels stretches the last pixel of its start cap.
+std::array<Span, 3> ninePartSpans(int pixels, double scale, double startCap, double endCap, double target,
+                                  double length) {
+    const int start = std::clamp(static_cast<int>(std::lround(startCap * scale)), 0, pixels);
+    const int end = std::clamp(static_cast<int>(std::lround(endCap * scale)), 0, pixels - start);
+    double startPoints = start / scale, endPoints = end / scale;
+    if (startPoints + endPoints > length) {
+        const double f = length / (startPoints + endPoints);
+        startPoints *= f;
+        endPoints *= f;
+    }
+    int middle = start, middleLength = pixels - start - end;
+    if (middleLength == 0) {
+        middle = std::max(start - 1, 0);
+        middleLength = 1;
+    }
+    return {{{0, start, target, startPoints},
+             {middle, middleLength, target + startPoints, length - startPoints - endPoints},
+             {pixels - end, end, target + length - endPoints, endPoints}}};
+}
+
+} // namespace
+
+void GraphicsContext::drawNineParts(const Image& image, const Rect& rect, double alpha) {
+    const EdgeInsets& caps = image.capInsets();
+    const auto columns =
+        ninePartSpans(image.pixelWidth(), image.scale(), caps.left, caps.right, rect.x(), rect.width());
+    const auto rows =
+        ninePartSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, rect.y(), rect.height());
+    for (const Span& row : rows) {
+        for (const Span& column : columns) {
+            if (row.sourceLength == 0 || column.sourceLength == 0 || row.targetLength <= 0 ||
+                column.targetLength <= 0) {
+                continue;
+            }
+            // Each part samples only its own pixels, so a stretched edge takes in none of its corner's.
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(
+                image.surface(), column.source, row.source, column.sourceLength, row.sourceLength);
+            cairo_save(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, column.target, row.target, column.targetLength, row.targetLength);
+            cairo_clip(cr_);
+            cairo_translate(cr_, column.target, row.target);
+            cairo_scale(cr_, column.targetLength / column.sourceLength, row.targetLength / row.sourceLength);
+            cairo_set_source_surface(cr_, part, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+            cairo_surface_destroy(part);
+        }
+    }
+}
+
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
     if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
+        return;
+    }
+    if (image.isResizable()) {
+        drawNineParts(image, rect, alpha);
         return;
     }
     cairo_save(cr_);
@@ -81,6 +152,18 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
+}
+
+void GraphicsContext::fillImageMask(const Image& image, const Rect& rect, const Color& color) {
+    if (rect.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0 || color.isClear()) {
+        return;
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_set_source_rgba(cr_, color.red(), color.green(), color.blue(), color.alpha());
+    cairo_mask_surface(cr_, image.surface(), 0, 0);
     cairo_restore(cr_);
 }
 

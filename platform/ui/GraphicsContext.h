@@ -34,10 +34,14 @@ class GraphicsContext {
     void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0);
     // A border of the given width drawn inside the rectangle's edge.
     void strokeInside(const Rect& rect, double width, const Color& color, double cornerRadius = 0);
-    // Draws the whole image stretched to the rectangle.
+    // Draws the whole image stretched to the rectangle; a resizable image in its nine parts.
     void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);
+    // Fills the image's shape (its alpha) stretched to the rectangle with the colour.
+    void fillImageMask(const Image& image, const Rect& rect, const Color& color);
 
   private:
+    void drawNineParts(const Image& image, const Rect& rect, double alpha);
+
     cairo_t* cr_;
 };
 

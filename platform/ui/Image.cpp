@@ -2,15 +2,18 @@
 
 #include "core/Files.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
+#include <zlib.h>
 
 namespace ui {
 
@@ -45,18 +48,57 @@ cairo_status_t readFromCursor(void* closure, unsigned char* out, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_surface_t* decodePng(std::string_view data) {
+// The width and height of PNG data whose structure is whole: the signature, the header chunk
+// first (within the size limits), every chunk complete with a matching checksum, and the end
+// chunk last. Nothing is decompressed.
+std::optional<std::pair<int, int>> checkPng(std::string_view data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    // The header chunk comes first; its size is checked before cairo allocates the pixels.
-    if (data.size() < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0 ||
+    if (data.size() < 33 || std::memcmp(bytes, kPngSignature, 8) != 0 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0 || bigEndian32(bytes + 8) != 13 ||
         !withinLimits(bigEndian32(bytes + 16), bigEndian32(bytes + 20))) {
-        return nullptr;
+        return std::nullopt;
     }
-    ReadCursor cursor{bytes, data.size()};
+    std::size_t offset = 8;
+    for (;;) {
+        if (data.size() - offset < 12) {
+            return std::nullopt;
+        }
+        const std::uint32_t length = bigEndian32(bytes + offset);
+        if (length > data.size() - offset - 12) {
+            return std::nullopt;
+        }
+        const unsigned char* type = bytes + offset + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
+        if (crc != bigEndian32(type + 4 + length)) {
+            return std::nullopt;
+        }
+        offset += std::size_t{length} + 12;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+    }
+    return std::pair{static_cast<int>(bigEndian32(bytes + 16)), static_cast<int>(bigEndian32(bytes + 20))};
+}
+
+cairo_surface_t* decodePng(std::string_view data) {
+    ReadCursor cursor{reinterpret_cast<const unsigned char*>(data.data()), data.size()};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromCursor, &cursor);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
+    }
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        // Opaque images come as RGB24; drawing and pixel reads expect 32-bit ARGB.
+        cairo_surface_t* argb =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                       cairo_image_surface_get_height(surface));
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        surface = argb;
     }
     return surface;
 }
@@ -170,9 +212,19 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 } // namespace
 
 Image::Image(Private, cairo_surface_t* surface, double scale)
-    : surface_(surface), scale_(scale > 0 ? scale : 1.0) {}
+    : pixelWidth_(cairo_image_surface_get_width(surface)),
+      pixelHeight_(cairo_image_surface_get_height(surface)), scale_(scale > 0 ? scale : 1.0),
+      surface_(surface), decoded_(true) {}
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::Image(Private, std::shared_ptr<const std::string> png, int pixelWidth, int pixelHeight, double scale)
+    : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale > 0 ? scale : 1.0), surface_(nullptr),
+      decoded_(false), png_(std::move(png)) {}
+
+Image::~Image() {
+    if (surface_ != nullptr) {
+        cairo_surface_destroy(surface_);
+    }
+}
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
     if (surface == nullptr) {
@@ -202,48 +254,113 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
     return std::make_shared<Image>(Private{}, surface, scale);
 }
 
-std::shared_ptr<Image> Image::imageWithData(std::string_view data, double scale) {
-    cairo_surface_t* surface = nullptr;
+std::shared_ptr<Image> Image::imageWithData(std::string_view data, double scale, ImageDecoding decoding) {
     if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0) {
-        surface = decodePng(data);
-    } else if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xff &&
-               static_cast<unsigned char>(data[1]) == 0xd8 && static_cast<unsigned char>(data[2]) == 0xff) {
-        surface = decodeJpeg(data);
+        const auto size = checkPng(data);
+        if (!size) {
+            return nullptr;
+        }
+        auto image = std::make_shared<Image>(Private{}, std::make_shared<const std::string>(data),
+                                             size->first, size->second, scale);
+        if (decoding == ImageDecoding::immediately && !image->decodePixels()) {
+            return nullptr;
+        }
+        return image;
     }
-    return fromSurface(surface, scale);
+    if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xff &&
+        static_cast<unsigned char>(data[1]) == 0xd8 && static_cast<unsigned char>(data[2]) == 0xff) {
+        return fromSurface(decodeJpeg(data), scale);
+    }
+    return nullptr;
 }
 
-std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path, double scale) {
+std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path, double scale,
+                                                      ImageDecoding decoding) {
     const auto data = core::readFile(path);
-    return data ? imageWithData(*data, scale) : nullptr;
+    return data ? imageWithData(*data, scale, decoding) : nullptr;
 }
 
-int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+bool Image::decodePixels() const {
+    bool decodedWhole = true;
+    std::call_once(decodeOnce_, [&] {
+        if (surface_ != nullptr) {
+            return;
+        }
+        surface_ = decodePng(*png_);
+        if (surface_ == nullptr || cairo_image_surface_get_width(surface_) != pixelWidth_ ||
+            cairo_image_surface_get_height(surface_) != pixelHeight_) {
+            // Compressed data that passed the checks and still does not decode: transparent pixels.
+            if (surface_ != nullptr) {
+                cairo_surface_destroy(surface_);
+            }
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+            decodedWhole = false;
+        }
+        decoded_ = true;
+    });
+    return decodedWhole;
+}
 
-int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+cairo_surface_t* Image::surface() const {
+    if (!decoded_.load(std::memory_order_acquire)) {
+        decodePixels();
+    }
+    return surface_;
+}
 
-Size Image::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
+bool Image::hasDecodedPixels() const { return decoded_.load(std::memory_order_acquire); }
+
+int Image::pixelWidth() const { return pixelWidth_; }
+
+int Image::pixelHeight() const { return pixelHeight_; }
+
+Size Image::size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
+
+std::shared_ptr<const std::string> Image::PNGData() const {
+    std::call_once(encodeOnce_, [this] {
+        if (png_) {
+            return;
+        }
+        auto out = std::make_shared<std::string>();
+        if (cairo_surface_write_to_png_stream(surface(), appendToString, out.get()) == CAIRO_STATUS_SUCCESS) {
+            png_ = std::move(out);
+        }
+    });
+    return png_;
+}
 
 std::optional<std::string> Image::PNGRepresentation() const {
-    std::string out;
-    if (cairo_surface_write_to_png_stream(surface_, appendToString, &out) != CAIRO_STATUS_SUCCESS) {
-        return std::nullopt;
+    if (auto png = PNGData()) {
+        return *png;
     }
-    return out;
+    return std::nullopt;
 }
 
 bool Image::writePNG(const std::filesystem::path& path) const {
-    const auto png = PNGRepresentation();
+    const auto png = PNGData();
     return png && core::writeFileAtomically(path, *png);
+}
+
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(EdgeInsets capInsets) const {
+    const Size points = size();
+    auto clampInset = [](double inset, double limit) { return std::clamp(inset, 0.0, std::max(limit, 0.0)); };
+    capInsets.left = clampInset(capInsets.left, points.width);
+    capInsets.right = clampInset(capInsets.right, points.width - capInsets.left);
+    capInsets.top = clampInset(capInsets.top, points.height);
+    capInsets.bottom = clampInset(capInsets.bottom, points.height - capInsets.top);
+    auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface()), scale_);
+    image->capInsets_ = capInsets;
+    return image;
 }
 
 Image::Pixel Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
         return {};
     }
-    cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) +
-                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_);
+    cairo_surface_t* pixels = surface();
+    cairo_surface_flush(pixels);
+    const unsigned char* row = cairo_image_surface_get_data(pixels) +
+                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(pixels);
     std::uint32_t argb;
     std::memcpy(&argb, row + 4 * x, 4);
     const unsigned a = argb >> 24;

@@ -1,22 +1,37 @@
 #pragma once
 
 // An image: premultiplied 32-bit pixels (a cairo image surface) with a scale, the number of
-// pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. Decoded from PNG
+// pixels per point, so that a 88 x 88-pixel image of scale 2 is 44 x 44 points. A resizable image
+// also carries cap insets, which make it draw in nine parts. Decoded from PNG
 // or JPEG bytes or loaded by name from the application's resources, encoded to PNG. Immutable once made; may
 // be made and read on any thread.
+//
+// An image made from PNG bytes keeps those bytes: its PNG representation is them, never a new
+// encoding, and its pixels are decoded only when they are first needed (drawn or read), unless
+// the caller asks for them at once. The bytes are checked when the image is made (signature,
+// header and size limits, every chunk whole with its checksum, the end chunk), so damaged or
+// truncated data gives no image; compressed data that passes those checks and still fails to
+// decode later gives transparent pixels. Any other image encodes its PNG bytes once, on first
+// request, and keeps them.
 
 #include "ui/Geometry.h"
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ui {
+
+// When the pixels of PNG data are decoded: when first needed, or at once (where decoding belongs
+// on the calling thread, such as a worker). JPEG data is always decoded at once.
+enum class ImageDecoding { whenNeeded, immediately };
 
 class Image {
   public:
@@ -32,9 +47,11 @@ class Image {
 
     // Decodes PNG or JPEG bytes (told apart by their signature); nullptr for anything else,
     // for damaged or truncated data and for images beyond the limits above.
-    static std::shared_ptr<Image> imageWithData(std::string_view data, double scale = 1.0);
+    static std::shared_ptr<Image> imageWithData(std::string_view data, double scale = 1.0,
+                                                ImageDecoding decoding = ImageDecoding::whenNeeded);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path,
-                                                          double scale = 1.0);
+                                                          double scale = 1.0,
+                                                          ImageDecoding decoding = ImageDecoding::whenNeeded);
     // An application image by file name ("pause.png"; the extension may be left out) from the
     // platform's resource folder (core::Platform::resourceDirectory), in the variant for the main
     // screen's scale ("pause@2x.png" at scale 2, with that scale) or, failing that, another one
@@ -57,19 +74,45 @@ class Image {
 
     // PNG bytes (straight alpha), or none when encoding failed.
     std::optional<std::string> PNGRepresentation() const;
+    // The same bytes, shared rather than copied (the ones the image was made from, or its one
+    // encoding); nullptr when encoding failed.
+    std::shared_ptr<const std::string> PNGData() const;
+    // Whether the pixels have been decoded (or the image was made from pixels).
+    bool hasDecodedPixels() const;
     bool writePNG(const std::filesystem::path& path) const;
 
     Pixel pixelAt(int x, int y) const;
 
-    // The pixels, for drawing with cairo; do not change them.
-    cairo_surface_t* surface() const { return surface_; }
+    // The same pixels, resizable: drawn into a rectangle in nine parts, the four corners that the
+    // insets (in points) cut off keep their size, the edges between them stretch along their
+    // length and the middle both ways; drawn at the image's own size it looks the same as this
+    // image. Insets are kept within the image; all-zero insets give an image that stretches whole.
+    std::shared_ptr<Image> resizableImageWithCapInsets(EdgeInsets capInsets) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    // Whether it draws in nine parts (it has insets other than zero).
+    bool isResizable() const { return !(capInsets_ == EdgeInsets{}); }
+
+    // The pixels, for drawing with cairo (decoded now if they were not yet); do not change them.
+    cairo_surface_t* surface() const;
 
     struct Private {};
     Image(Private, cairo_surface_t* surface, double scale);
+    Image(Private, std::shared_ptr<const std::string> png, int pixelWidth, int pixelHeight, double scale);
 
   private:
-    cairo_surface_t* surface_;
+    // Decodes the kept PNG bytes once; false when they did not decode (the pixels are then
+    // transparent).
+    bool decodePixels() const;
+
+    int pixelWidth_;
+    int pixelHeight_;
     double scale_;
+    mutable std::once_flag decodeOnce_;
+    mutable cairo_surface_t* surface_; // set once, under decodeOnce_ when made from PNG bytes
+    mutable std::atomic<bool> decoded_;
+    mutable std::once_flag encodeOnce_;
+    mutable std::shared_ptr<const std::string> png_; // set once, under encodeOnce_ when made from pixels
+    EdgeInsets capInsets_;
 };
 
 } // namespace ui

@@ -38,36 +38,42 @@ void Label::setText(std::string text) {
         return;
     }
     text_ = std::move(text);
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setFont(const Font& font) {
     font_ = font;
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
     lineBreakMode_ = mode;
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = std::max(0, lines);
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
     adjustsFontSize_ = adjusts;
-    textLayoutDidChange();
+    layoutChanged();
 }
 
 void Label::setMinimumScaleFactor(double factor) {
     minimumScaleFactor_ = std::isnan(factor) ? 0 : std::clamp(factor, 0.0, 1.0);
+    layoutChanged();
+}
+
+void Label::layoutChanged() {
+    kept_.layout.reset();
+    keptDisplayedFont_.reset();
     textLayoutDidChange();
 }
 
@@ -75,6 +81,9 @@ Font Label::displayedFont() const {
     const double width = bounds().width();
     if (!adjustsFontSize_ || numberOfLines_ != 1 || minimumScaleFactor_ <= 0 || width <= 0 || text_.empty()) {
         return font_;
+    }
+    if (keptDisplayedFont_ && keptDisplayedFont_->first == width) {
+        return keptDisplayedFont_->second;
     }
     const double natural = TextLayout(text_, font_, {}).exactWidth();
     if (natural <= width) {
@@ -87,7 +96,8 @@ Font Label::displayedFont() const {
     while (size > smallest && TextLayout(text_, font_.fontWithSize(size), {}).exactWidth() > width) {
         size = std::max(smallest, size - kShrinkStep);
     }
-    return font_.fontWithSize(size);
+    keptDisplayedFont_.emplace(width, font_.fontWithSize(size));
+    return keptDisplayedFont_->second;
 }
 
 Size Label::sizeThatFits(Size size) const {
@@ -116,9 +126,19 @@ void Label::drawTextInRect(GraphicsContext& ctx, const Rect& rect) {
     if (text_.empty()) {
         return;
     }
-    TextLayout layout(text_, displayedFont(), optionsFor(*this, rect));
+    const TextLayout& layout = layoutForRect(rect);
     const double y = rect.y() + (rect.height() - layout.size().height) / 2;
     drawShadowedLayout(ctx, layout, {rect.x(), y});
+}
+
+const TextLayout& Label::layoutForRect(const Rect& rect) {
+    const Font font = displayedFont();
+    if (!kept_.layout || kept_.size != rect.size || kept_.font != font) {
+        kept_.layout = std::make_unique<TextLayout>(text_, font, optionsFor(*this, rect));
+        kept_.size = rect.size;
+        kept_.font = font;
+    }
+    return *kept_.layout;
 }
 
 void Label::drawShadowedLayout(GraphicsContext& ctx, const TextLayout& layout, Point origin) const {

@@ -5,12 +5,14 @@
 // break mode (at the tail by default), with an optional shadow. The text lies vertically centred
 // in the bounds. A one-line label may shrink its font to fit its width, down to a minimum scale
 // of the font's size. sizeThatFits answers the text's size (one line: its natural width;
-// several: wrapped at the given width). Labels take no touches. Main thread only.
+// several: wrapped at the given width). The laid-out text is kept between drawings until the
+// text, a setting or the bounds' size changes. Labels take no touches. Main thread only.
 
 #include "ui/Font.h"
 #include "ui/TextLayout.h"
 #include "ui/View.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -68,6 +70,19 @@ class Label : public View {
     void drawShadowedLayout(GraphicsContext& ctx, const TextLayout& layout, Point origin) const;
 
   private:
+    // Drops the kept layout and tells subclasses.
+    void layoutChanged();
+    // The layout of the text in the rectangle's size, made again only when that size changed.
+    const TextLayout& layoutForRect(const Rect& rect);
+
+    struct KeptLayout {
+        Size size;
+        std::optional<Font> font;
+        std::unique_ptr<TextLayout> layout;
+    };
+    KeptLayout kept_;
+    mutable std::optional<std::pair<double, Font>> keptDisplayedFont_; // for a width
+
     std::string text_;
     Font font_;
     Color textColor_ = Color::blackColor();

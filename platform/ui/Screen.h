@@ -15,6 +15,8 @@ class Screen {
     static Screen& mainScreen();
 
     Rect bounds() const { return {0, 0, kWidth, kHeight}; }
+    // The screen less the status bar while it is shown: (0, 20, 320, 548).
+    Rect applicationFrame() const;
     double scale() const;
 
   private:

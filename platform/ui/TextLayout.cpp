@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ui {
 
@@ -127,6 +128,32 @@ Size TextLayout::size() const {
     return {std::ceil(exactWidth_ - 1e-9), std::ceil(height_ - 1e-9)};
 }
 
+double TextLayout::caretOffset(std::size_t index) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    const std::size_t length = std::strlen(pango_layout_get_text(layout_.get()));
+    PangoRectangle position;
+    pango_layout_index_to_pos(layout_.get(), static_cast<int>(std::min(index, length)), &position);
+    // Pango places the lines it aligns itself; a clipped line is placed here.
+    return fromPango(position.x) + (clipWidth_ ? lines_.front().x : 0);
+}
+
+std::size_t TextLayout::indexForCaretOffset(double x) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    const double inLayout = x - (clipWidth_ ? lines_.front().x : 0);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), 0);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(line, static_cast<int>(std::lround(inLayout * PANGO_SCALE)), &index,
+                                 &trailing);
+    const char* text = pango_layout_get_text(layout_.get());
+    const char* at = g_utf8_offset_to_pointer(text + index, trailing);
+    return static_cast<std::size_t>(at - text);
+}
+
 void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) const {
     if (color.isClear() || exactWidth_ <= 0) {
         return;
@@ -139,6 +166,18 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
         cairo_clip(cr);
     }
     cairo_new_path(cr);
+    if (!color.isPattern()) {
+        // Solid text goes through cairo's glyph cache: the glyphs are rasterised once per font,
+        // size and scale, not filled as outlines at every drawing.
+        cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
+            cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);
+            pango_cairo_show_layout_line(cr, line);
+        }
+        cairo_restore(cr);
+        return;
+    }
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), static_cast<int>(i));
         cairo_move_to(cr, origin.x + lines_[i].x, origin.y + lines_[i].baseline);

@@ -11,6 +11,7 @@
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -52,6 +53,13 @@ class TextLayout {
     int lineCount() const { return shownLines_; }
     // An ellipsis was put in or lines were left out.
     bool isTruncated() const { return truncated_; }
+
+    // Where a caret before the byte at the index (of the text as laid out, valid UTF-8) stands on
+    // the first line, from the box's left edge; the index is clamped to the text.
+    double caretOffset(std::size_t index) const;
+    // The byte index of the caret position on the first line nearest to x (from the box's left
+    // edge): before or after the character under x, whichever edge is nearer.
+    std::size_t indexForCaretOffset(double x) const;
 
     // Draws the shown lines with the box's top-left corner at origin, filled with the colour (a
     // pattern colour tiles through the glyphs).

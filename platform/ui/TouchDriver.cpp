@@ -77,6 +77,40 @@ void TouchDriver::tap(Point point) {
     lift();
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts the text, 1 for a byte that starts none.
+std::size_t sequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xe  ? 3
+                               : (lead >> 3) == 0x1e ? 4
+                                                     : 1;
+    if (length > text.size()) {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+void TouchDriver::typeText(std::string_view text, double interval) {
+    while (!text.empty()) {
+        const std::size_t length = sequenceLength(text);
+        window_.sendText(text.substr(0, length));
+        text.remove_prefix(length);
+        wait(interval);
+    }
+}
+
+void TouchDriver::pressKey(Key key) { window_.sendKey(key); }
+
 void TouchDriver::drag(Point from, Point to, double duration, int steps) {
     touchDown(from);
     moveTo(to, duration, steps);

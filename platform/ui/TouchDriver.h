@@ -4,13 +4,16 @@
 // the main run loop's manual clock, for tests and tools: down, moves (with the clock advanced
 // between them, so timers and animations run as they would), then lift or cancel. Moves are
 // spread evenly in time and space; choosing durations and steps that are exact in binary (for
-// example 1/64 s) makes velocities exact. Main thread only.
+// example 1/64 s) makes velocities exact. It also types: text and editing keys go to the window's
+// first responder as a keyboard would send them. Main thread only.
 
 #include "core/Clock.h"
 #include "ui/Geometry.h"
+#include "ui/KeyInput.h"
 #include "ui/Touch.h"
 
 #include <memory>
+#include <string_view>
 
 namespace ui {
 
@@ -36,6 +39,12 @@ class TouchDriver {
     void tap(Point point);
     // Down at `from`, moves to `to` over `duration` in `steps`, up at `to` at the last move's time.
     void drag(Point from, Point to, double duration, int steps);
+
+    // Types the text one character (code point) at a time, the clock advancing by interval
+    // seconds after each; bytes that are not UTF-8 go one by one (the window replaces them).
+    void typeText(std::string_view text, double interval = 0);
+    // Presses an editing key (backspace, delete, the arrows, home, end, return) now.
+    void pressKey(Key key);
 
     bool isTouching() const { return touch_ != nullptr; }
     Point location() const { return location_; }

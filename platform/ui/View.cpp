@@ -221,6 +221,26 @@ Color View::presentationBackgroundColor() const {
     return std::get<Color>(it->second.from).interpolate(backgroundColor(), t);
 }
 
+void View::removeAllAnimations() {
+    std::vector<detail::AnimatedProperty> running;
+    for (const auto& entry : animations_) {
+        running.push_back(entry.first);
+    }
+    for (const auto property : running) {
+        switch (property) {
+        case detail::AnimatedProperty::frame:
+            animatableChanged(property, frame_);
+            break;
+        case detail::AnimatedProperty::alpha:
+            animatableChanged(property, alpha());
+            break;
+        case detail::AnimatedProperty::backgroundColor:
+            animatableChanged(property, backgroundColor());
+            break;
+        }
+    }
+}
+
 void View::animatableChanged(detail::AnimatedProperty property, const detail::AnimatedValue& drawnBefore) {
     detail::ViewAnimator::propertyChanged(*this, property, drawnBefore);
 }
@@ -339,6 +359,9 @@ View* View::viewWithTag(int tag) {
 }
 
 void View::notifyWillMoveToWindow(Window* newWindow) {
+    if (Window* old = window(); old != nullptr && old != newWindow && isFirstResponder()) {
+        old->changeFirstResponder(nullptr);
+    }
     willMoveToWindow(newWindow);
     if (viewController_ != nullptr) {
         viewController_->rootViewWillMoveToWindow(newWindow);
@@ -542,6 +565,39 @@ Responder* View::nextResponder() const {
         return viewController_;
     }
     return superview_;
+}
+
+// ---- First responder
+
+bool View::becomeFirstResponder() {
+    if (isFirstResponder()) {
+        return true;
+    }
+    Window* w = window();
+    if (w == nullptr || !canBecomeFirstResponder()) {
+        return false;
+    }
+    if (View* current = w->firstResponder(); current != nullptr && !current->canResignFirstResponder()) {
+        return false;
+    }
+    w->changeFirstResponder(this);
+    return isFirstResponder();
+}
+
+bool View::resignFirstResponder() {
+    if (!isFirstResponder()) {
+        return true;
+    }
+    if (!canResignFirstResponder()) {
+        return false;
+    }
+    window()->changeFirstResponder(nullptr);
+    return true;
+}
+
+bool View::isFirstResponder() const {
+    Window* w = window();
+    return w != nullptr && w->firstResponder() == this;
 }
 
 // ---- Animations

@@ -89,6 +89,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     double presentationAlpha() const;
     Color presentationBackgroundColor() const;
     bool isAnimating() const { return !animations_.empty(); }
+    // Stops the running animations: the view is drawn with its model values from now on (their
+    // completions receive false once nothing else of theirs runs).
+    void removeAllAnimations();
 
     // ---- Hierarchy
     View* superview() const { return superview_; }
@@ -169,6 +172,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
     Responder* nextResponder() const override;
 
+    // ---- First responder (one per window, which keeps it: Window.h)
+    // A view in a window becomes first when canBecomeFirstResponder answers true and the current
+    // first responder lets it take the place. A view that leaves its window gives the place up.
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isFirstResponder() const override;
+
     // ---- Animations (see ViewAnimation.h)
     static void animateWithDuration(double duration, double delay, AnimationOptions options,
                                     const std::function<void()>& animations,
@@ -177,6 +187,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
                                     std::function<void(bool)> completion = {});
 
   protected:
+    // Moves the bounds' origin (what a scroll view scrolls) and leaves the frame as it is.
+    void setBoundsOrigin(Point origin) { boundsOrigin_ = origin; }
+
     // Hooks around hierarchy changes; nothing by default.
     virtual void willMoveToSuperview(View* newSuperview);
     virtual void didMoveToSuperview();
@@ -184,9 +197,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     virtual void didMoveToWindow();
     virtual void didAddSubview(View* subview);
     virtual void willRemoveSubview(View* subview);
+    // Called by the window once the view has become or stopped being its first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 
   private:
     friend class ViewController;
+    friend class Window;
     friend class detail::ViewAnimator;
 
     void applyFrame(const Rect& frame);

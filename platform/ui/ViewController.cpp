@@ -2,11 +2,17 @@
 
 #include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "ui/Application.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Screen.h"
+#include "ui/TabBarController.h"
+#include "ui/TabBarItem.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -17,6 +23,7 @@ ViewController::~ViewController() {
     for (auto& child : children_) {
         child->parent_ = nullptr;
     }
+    endPresentationOnDestruction();
 }
 
 const std::shared_ptr<View>& ViewController::view() {
@@ -40,8 +47,50 @@ void ViewController::setView(std::shared_ptr<View> view) {
     }
 }
 
+void ViewController::setTitle(std::string title) {
+    title_ = std::move(title);
+    if (navigationItem_) {
+        navigationItem_->setTitle(title_);
+    }
+    if (tabBarItem_) {
+        tabBarItem_->setTitle(title_);
+    }
+}
+
+const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
+    if (!navigationItem_) {
+        navigationItem_ = std::make_shared<NavigationItem>(title_);
+    }
+    return navigationItem_;
+}
+
+const std::shared_ptr<TabBarItem>& ViewController::tabBarItem() {
+    if (!tabBarItem_) {
+        tabBarItem_ = std::make_shared<TabBarItem>(title_, nullptr);
+    }
+    return tabBarItem_;
+}
+
+NavigationController* ViewController::navigationController() const {
+    for (ViewController* c = const_cast<ViewController*>(this); c != nullptr; c = c->parent_) {
+        if (auto* navigation = dynamic_cast<NavigationController*>(c)) {
+            return navigation;
+        }
+    }
+    return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const {
+    for (ViewController* c = const_cast<ViewController*>(this); c != nullptr; c = c->parent_) {
+        if (auto* tabs = dynamic_cast<TabBarController*>(c)) {
+            return tabs;
+        }
+    }
+    return nullptr;
+}
+
 void ViewController::loadView() {
-    auto view = std::make_shared<View>(Screen::mainScreen().bounds());
+    auto view = std::make_shared<View>(Screen::mainScreen().applicationFrame());
     view->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     setView(std::move(view));
 }
@@ -53,21 +102,54 @@ void ViewController::startAppearanceChange(bool isAppearing, bool animated) {
         appearance_ = Appearance::appearing;
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
+        forwardAppearanceBegin(true, animated);
     } else if (!isAppearing &&
                (appearance_ == Appearance::appeared || appearance_ == Appearance::appearing)) {
         appearance_ = Appearance::disappearing;
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
+        forwardAppearanceBegin(false, animated);
     }
+}
+
+void ViewController::forwardAppearanceBegin(bool isAppearing, bool animated) {
+    std::vector<std::weak_ptr<ViewController>> told;
+    for (const auto& child : std::vector<std::shared_ptr<ViewController>>(children_)) {
+        if (child->view_ && view_ && child->view_ != view_ && child->view_->isDescendantOfView(view_.get())) {
+            child->beginAppearanceTransition(isAppearing, animated);
+            told.push_back(child);
+        }
+    }
+    forwarded_.push_back(std::move(told));
+    didForwardAppearanceBegin(isAppearing, animated);
+}
+
+void ViewController::forwardAppearanceEnd(bool isAppearing) {
+    if (forwarded_.empty()) {
+        return;
+    }
+    // Every change passed on since the last end ends now (an appearance taken back before it
+    // finished included).
+    const auto lists = std::exchange(forwarded_, {});
+    for (const auto& told : lists) {
+        for (const auto& weak : told) {
+            if (auto child = weak.lock()) {
+                child->endAppearanceTransition();
+            }
+        }
+    }
+    didForwardAppearanceEnd(isAppearing);
 }
 
 void ViewController::finishAppearanceChange() {
     if (appearance_ == Appearance::appearing) {
         appearance_ = Appearance::appeared;
         viewDidAppear(appearanceAnimated_);
+        forwardAppearanceEnd(true);
     } else if (appearance_ == Appearance::disappearing) {
         appearance_ = Appearance::disappeared;
         viewDidDisappear(appearanceAnimated_);
+        forwardAppearanceEnd(false);
     }
 }
 

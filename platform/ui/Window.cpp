@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/PangoText.h"
 #include "ui/ViewController.h"
 
 #include <algorithm>
@@ -38,7 +39,13 @@ bool watches(const Touch& touch, const GestureRecognizer* recognizer) {
 
 Window::Window(const Rect& frame) : View(frame) { setHidden(true); }
 
-Window::~Window() = default;
+Window::~Window() {
+    // A text responder going with the window ends text input and the keyboard.
+    if (auto responder = firstResponder_.lock()) {
+        firstResponder_.reset();
+        Application::sharedApplication().firstResponderChanged(responder.get(), nullptr);
+    }
+}
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (controller == rootViewController_) {
@@ -86,6 +93,9 @@ void Window::sendEvent(const Event& event) {
         }
         touch->dispatched_ = true;
         touch->window_ = keep;
+        if (Application::sharedApplication().isIgnoringInteractionEvents()) {
+            continue; // dropped: it reaches no view and no recognizer, now or later
+        }
         View* hit = hitTest(touch->locationInView(this), &event);
         if (hit == nullptr) {
             continue;
@@ -150,6 +160,51 @@ void Window::sendEvent(const Event& event) {
             recognizer->resetToPossible();
         }
     }
+}
+
+void Window::changeFirstResponder(View* view) {
+    auto old = firstResponder_.lock();
+    if (old.get() == view) {
+        return;
+    }
+    auto keepWindow = shared_from_this();
+    std::shared_ptr<View> next = view != nullptr ? view->shared_from_this() : nullptr;
+    const unsigned change = ++firstResponderChanges_;
+    firstResponder_ = next;
+    if (old) {
+        old->didResignFirstResponder();
+    }
+    // A change made while the old one heard of its resignation has told everyone already.
+    if (change != firstResponderChanges_) {
+        return;
+    }
+    Application::sharedApplication().firstResponderChanged(old.get(), next.get());
+    if (next) {
+        next->didBecomeFirstResponder();
+    }
+}
+
+bool Window::sendText(std::string_view text) {
+    auto responder = firstResponder_.lock();
+    auto* input = dynamic_cast<KeyInput*>(responder.get());
+    if (input == nullptr) {
+        return false;
+    }
+    const std::string valid = detail::validUTF8(text);
+    if (!valid.empty()) {
+        input->insertText(valid);
+    }
+    return true;
+}
+
+bool Window::sendKey(Key key) {
+    auto responder = firstResponder_.lock();
+    auto* input = dynamic_cast<KeyInput*>(responder.get());
+    if (input == nullptr) {
+        return false;
+    }
+    input->keyPressed(key);
+    return true;
 }
 
 void Window::recognized(GestureRecognizer& recognizer, const Event& event) {

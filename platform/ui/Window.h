@@ -4,13 +4,18 @@
 // it; it stays hidden, without the root view, until makeKeyAndVisible. It takes the touches of
 // its events: a new touch goes to the deepest view under it (hit testing) and to the gesture
 // recognizers of that view and its superviews (deepest first), which see every touch before the
-// view does. Its next responder is the shared application. Made with std::make_shared. Main thread only.
+// view does. Its next responder is the shared application. It keeps one first responder, a view
+// of its own hierarchy, which takes the committed text and editing keys an event source sends
+// (sendText, sendKey) when it takes text (KeyInput.h). Made with std::make_shared. Main thread
+// only.
 
+#include "ui/KeyInput.h"
 #include "ui/Screen.h"
 #include "ui/Touch.h"
 #include "ui/View.h"
 
 #include <memory>
+#include <string_view>
 
 namespace ui {
 
@@ -33,11 +38,25 @@ class Window : public View {
 
     void sendEvent(const Event& event);
 
+    // The view that takes typed text and keys (nullptr: none).
+    View* firstResponder() const { return firstResponder_.lock().get(); }
+    // Committed text (UTF-8 as an input method gives it; invalid bytes become U+FFFD) and editing
+    // keys, for the first responder when it takes text. Each answers whether one took it.
+    bool sendText(std::string_view text);
+    bool sendKey(Key key);
+
   private:
+    friend class View;
+    // Puts the view (nullptr: none) in the first responder's place, without asking: the old one
+    // hears that it resigned, then the application, then the new one that it became first.
+    void changeFirstResponder(View* view);
+
     void installRootView();
     void recognized(GestureRecognizer& recognizer, const Event& event);
 
     std::shared_ptr<ViewController> rootViewController_;
+    std::weak_ptr<View> firstResponder_;
+    unsigned firstResponderChanges_ = 0;
 };
 
 } // namespace ui

@@ -287,10 +287,52 @@ TEST_F(ORVCatalogRequestsTest, CountersAreSentAndTheirOutcomeIgnored) {
     ORVMixtape::incrementView(101);
     ORVTrack::bumpTrackDownloadCount(1001);
     EXPECT_EQ(waitForRequests("/api/v1/mixtapes/101/record_view", 2).size(), 2u);
-    // libcurl sends a request once more when a reused connection closes before any answer, so a
-    // dropped connection may be seen twice.
-    EXPECT_GE(waitForRequests("/api/v1/tracks/download", 2).size(), 2u);
+    EXPECT_EQ(waitForRequests("/api/v1/tracks/download", 2).size(), 2u);
     core::RunLoop::main().runUntil([] { return false; }, 100ms);
+}
+
+// libcurl sends a request again, on a new connection, when the pooled connection it reused closes
+// before any answer. The counters and the search must reach the service once however their
+// connection ends, so they never ride a pooled one.
+TEST_F(ORVCatalogRequestsTest, CountedRequestsArriveOnceWhenTheConnectionClosesUnanswered) {
+    struct Case {
+        const char* path;
+        std::function<void(std::function<void()> sent)> send;
+    };
+    const Case cases[] = {
+        {"/api/v1/mixtapes/101/record_view",
+         [](auto sent) {
+             ORVMixtape::incrementView(101);
+             sent();
+         }},
+        {"/api/v1/tracks/download",
+         [](auto sent) {
+             ORVTrack::bumpTrackDownloadCount(1001);
+             sent();
+         }},
+        {"/api/v1/engines/orvalo/document_types/album/search.json",
+         [](auto sent) { ORVMixtape::mixtapesWithSearchQuery("ledger", [sent](auto&&...) { sent(); }); }},
+    };
+    for (const auto& c : cases) {
+        // Answered requests of both clients leave idle connections to the service in the pool.
+        int answered = 0;
+        for (int i = 0; i < 3; ++i) {
+            ORVMixtape::popularMixtapesWithBlock([&](auto&&...) { ++answered; });
+            ORVMixtape::mixtapeWithID(101, [&](auto&&...) { ++answered; });
+        }
+        ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return answered == 6; }, 10s)) << c.path;
+        service()->clearRequests();
+        service()->setOverride(c.path, tools::Override{.dropConnection = true});
+
+        bool sent = false;
+        c.send([&] { sent = true; });
+        waitForRequests(c.path);
+        ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return sent; }, 10s)) << c.path;
+        // A resend follows the drop at once; give it time to show.
+        core::RunLoop::main().runUntil([] { return false; }, 200ms);
+        EXPECT_EQ(service()->requestsTo(c.path).size(), 1u) << c.path;
+        service()->clearOverrides();
+    }
 }
 
 TEST_F(ORVCatalogRequestsTest, FailuresReachTheCompletionWithNoResult) {

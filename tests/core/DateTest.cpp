@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -43,6 +44,22 @@ TEST(DateTest, AnythingElseGivesNone) {
                              "13-11-05T18:30:00Z", "2013-11-005T18:30:00Z"}) {
         EXPECT_FALSE(core::parseTimestamp(text)) << text;
     }
+}
+
+TEST(DateTest, NowIsTheWallClockUnlessATestFixesIt) {
+    const auto wall = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const double before = wall();
+    const double now = core::Date::now().secondsSince1970;
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, wall());
+
+    core::Date::setNowForTesting(core::Date{1383694200.0});
+    EXPECT_EQ(core::Date::now(), core::Date{1383694200.0});
+    EXPECT_EQ(core::Date::now().addingSeconds(60), core::Date{1383694260.0});
+    core::Date::setNowForTesting(std::nullopt);
+    EXPECT_GE(core::Date::now().secondsSince1970, before);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/RunLoop.h"
 #include "library/ORVLibraryController.h"
 #include "services/Analytics.h"
+#include "tonemp3/ToneMp3.h"
 #include "tools/CatalogueService.h"
 
 #include "support/CatalogueServiceEnvironment.h"
@@ -35,10 +36,14 @@ const auto* const gEnvironment = testsupport::CatalogueServiceEnvironment::insta
 
 tools::CatalogueService* service() { return testsupport::CatalogueServiceEnvironment::service(); }
 
+// A body of `size` bytes that begins as MP3 audio does (two seconds of a tone, which is all the
+// queue looks at), then goes on with bytes made from seed, so that bodies differ.
 std::string body(std::size_t size, char seed) {
-    std::string b(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        b[i] = static_cast<char>(seed + i % 97);
+    static const std::string tone = tonemp3::encodeTone(tonemp3::steadyTone(2.0))->bytes;
+    std::string b = tone.substr(0, std::min(size, tone.size()));
+    b.reserve(size);
+    for (std::size_t i = b.size(); i < size; ++i) {
+        b += static_cast<char>(seed + i % 97);
     }
     return b;
 }
@@ -77,8 +82,11 @@ class DownloadQueueTest : public ::testing::Test {
         mixtape->setTracks(list);
     }
     void TearDown() override {
+        // Every download counter of the test arrives before the next test counts its own.
+        countRequests(static_cast<std::size_t>(std::count(events.begin(), events.end(), "start")));
         core::NotificationCenter::defaultCenter().removeObserver(this);
         core::Platform::resetToDefaults();
+        core::RunLoop::main().useSteadyClock();
     }
 
     static std::vector<std::int32_t> identifiers(const std::vector<std::shared_ptr<ORVTrack>>& tracks) {
@@ -207,6 +215,94 @@ TEST_F(DownloadQueueTest, A404LeavesTheLibraryUntouchedAndAnOlderFileIntact) {
     EXPECT_TRUE(library.mixtapes().empty());
     EXPECT_EQ(core::readFile(audioFile(0)), "older audio");
     EXPECT_EQ(countRequests(1), 1u); // counted all the same
+}
+
+// Answers that are not the track end through the failure path: nothing enters the library, an
+// older file stays byte for byte, and where there was none no file is left (nor a temporary one).
+TEST_F(DownloadQueueTest, BadAnswersFailAndLeaveAnOlderFileOrNoFile) {
+    const auto clock = core::RunLoop::main().useManualClock();
+    core::Platform::setDownloadStallTimeLimit(5.0);
+    const std::string path = "/media/tracks/700.mp3";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool stalls = false;
+    };
+    const Case cases[] = {
+        {"206 to a request without a range",
+         [&] {
+             serve(0, body(100'000, 'r'));
+             service()->setOverride(
+                 path,
+                 tools::Override{.status = 206, .headers = {{"Content-Range", "bytes 0-99999/400000"}}});
+         }},
+        {"200 text/html",
+         [&] {
+             serve(0, "<!DOCTYPE html><html><body>Sign in to the network to go on.</body></html>");
+             service()->setOverride(path, tools::Override{.contentType = "text/html; charset=utf-8"});
+         }},
+        {"a redirect loop",
+         [&] {
+             service()->setAudio(path,
+                                 tools::AudioAnswer{.bytes = {}, .redirectTo = service()->baseURL() + path});
+         }},
+        {"a stall past the limit",
+         [&] {
+             service()->setAudio(path, tools::AudioAnswer{.bytes = body(100'000, 's'),
+                                                          .stallAfterBytes = 0,
+                                                          .stall = std::chrono::seconds(20)});
+         },
+         true},
+    };
+    const std::string older = body(60'000, 'o');
+    for (const auto& c : cases) {
+        for (const bool hadFile : {true, false}) {
+            const std::string what = std::string(c.name) + (hadFile ? ", older file" : ", no file");
+            service()->clearAudio();
+            service()->clearOverrides();
+            service()->clearRequests();
+            std::filesystem::remove(audioFile(0));
+            if (hadFile) {
+                std::ofstream(audioFile(0), std::ios::binary) << older;
+            }
+            events.clear();
+            c.arrange();
+
+            downloader.downloadTrack(track(0));
+            if (c.stalls) {
+                // Nothing reaches the main thread while the answer stalls: look at the service
+                // every few milliseconds. The stall watch was posted before the request went out.
+                bool asked = false;
+                for (int i = 0; i < 1000 && !asked; ++i) {
+                    core::RunLoop::main().runUntil([] { return false; }, 10ms);
+                    asked = !service()->requestsTo(path).empty();
+                }
+                ASSERT_TRUE(asked) << what;
+                core::RunLoop::main().runOnce();
+                clock->advance(core::Duration(4.0));
+                core::RunLoop::main().runOnce();
+                EXPECT_EQ(std::count(events.begin(), events.end(), "done"), 0)
+                    << what << ": before the limit";
+                clock->advance(core::Duration(1.5));
+            }
+            ASSERT_TRUE(runUntilDone(1)) << what;
+            EXPECT_EQ(events, (std::vector<std::string>{"start", "done"})) << what;
+            EXPECT_TRUE(downloader.downloadQueue().empty()) << what;
+            EXPECT_TRUE(library.mixtapes().empty()) << what;
+            if (hadFile) {
+                EXPECT_EQ(core::readFile(audioFile(0)), older) << what;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(audioFile(0))) << what;
+            }
+            const auto folder = audioFile(0).parent_path();
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                EXPECT_EQ(entry.path().filename().string().find(".download-"), std::string::npos)
+                    << what << ": " << entry.path();
+            }
+            // The case's download counter has arrived before the next case begins.
+            EXPECT_EQ(countRequests(1), 1u) << what;
+        }
+    }
 }
 
 TEST_F(DownloadQueueTest, CancellingAllEndsEveryPendingDownloadThroughTheFailurePath) {

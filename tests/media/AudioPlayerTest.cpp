@@ -1,6 +1,7 @@
 #include "media/AudioPlayer.h"
 #include "MediaTestSupport.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "media/DeviceAudioOutput.h"
 #include "media/NullAudioOutput.h"
@@ -90,6 +91,32 @@ TEST_F(AudioPlayerTest, PlaysAFileToItsEndAndTellsTheDelegateOnTheMainThread) {
     clock_->advance(core::Duration(4.0));
     ASSERT_TRUE(runUntil([&] { return delegate_->finishes.size() == 2; }));
     EXPECT_EQ(listener_->framesHeard(), 6 * 44100);
+}
+
+TEST_F(AudioPlayerTest, TheApplicationsAudioPlaysWhileAPlayerPlays) {
+    std::atomic<int> changes{0};
+    media::AudioActivity::setChangeHandler([&] { ++changes; });
+    auto first = makePlayer(mediatest::toneFile("three-seconds", tonemp3::steadyTone(3.0)));
+    auto second = makePlayer(mediatest::toneFile("three-seconds", tonemp3::steadyTone(3.0)));
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(media::AudioActivity::isPlaying());
+    ASSERT_TRUE(first->play());
+    EXPECT_TRUE(media::AudioActivity::isPlaying());
+    ASSERT_TRUE(second->play());
+    first->pause();
+    EXPECT_TRUE(media::AudioActivity::isPlaying()) << "the second still plays";
+    EXPECT_EQ(changes, 1) << "only changes of the answer are told";
+    second.reset();
+    EXPECT_FALSE(media::AudioActivity::isPlaying()) << "a player that goes away stops counting";
+    EXPECT_EQ(changes, 2);
+
+    // Played to its end, it no longer plays.
+    ASSERT_TRUE(first->play());
+    clock_->advance(core::Duration(3.5));
+    ASSERT_TRUE(runUntil([&] { return !delegate_->finishes.empty(); }));
+    EXPECT_FALSE(media::AudioActivity::isPlaying());
+    EXPECT_EQ(changes, 4);
+    media::AudioActivity::setChangeHandler(nullptr);
 }
 
 TEST_F(AudioPlayerTest, CurrentTimeSetTo83ReadsBack83AndPlaysOnFromThere) {

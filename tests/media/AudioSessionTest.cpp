@@ -43,10 +43,13 @@ TEST_F(AudioSessionTest, TakesThePlaybackCategoryAndRefusesUnknownOnes) {
     EXPECT_EQ(session.category(), media::AVAudioSessionCategoryPlayback);
 }
 
-TEST_F(AudioSessionTest, AudioDevicesAddedAndRemovedBecomeRouteChangesOnTheMainThread) {
+TEST_F(AudioSessionTest, OnceACategoryIsSetAudioDevicesAddedAndRemovedBecomeRouteChangesOnTheMainThread) {
     // SDL's dummy driver here (the suite's environment); the events are the ones SDL's audio
-    // back end sends when a device comes or goes.
-    AudioSession::sharedInstance().watchDeviceChanges();
+    // back end sends when a device comes or goes. Setting the category is all the application
+    // does to have them.
+    auto& session = AudioSession::sharedInstance();
+    ASSERT_TRUE(session.setCategory(media::AVAudioSessionCategoryPlayback));
+    EXPECT_TRUE(session.isWatchingDeviceChanges());
     for (Uint32 type : {SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED}) {
         std::thread([type] {
             SDL_Event event{};
@@ -107,6 +110,35 @@ TEST(NowPlayingInfoCenterTest, HoldsTheLastDictionaryInFullWithTypedValuesAndArt
     EXPECT_EQ(center.nowPlayingInfo()->size(), 1u);
     center.setNowPlayingInfo(std::nullopt);
     EXPECT_FALSE(center.nowPlayingInfo());
+}
+
+TEST(NowPlayingInfoCenterTest, TellsItsChangeHandlerAfterEverySetOnTheSettingThread) {
+    auto& center = media::NowPlayingInfoCenter::defaultCenter();
+    std::vector<std::optional<std::string>> seen;
+    std::vector<std::thread::id> threads;
+    center.setChangeHandler([&] {
+        seen.push_back(center.string(media::MPMediaItemPropertyTitle)); // the new information, lock free
+        threads.push_back(std::this_thread::get_id());
+    });
+    center.setNowPlayingInfo(
+        media::NowPlayingInfo{{std::string(media::MPMediaItemPropertyTitle), std::string("One")}});
+    std::thread([&] { center.setNowPlayingInfo(std::nullopt); }).join();
+    center.setChangeHandler(nullptr);
+    center.setNowPlayingInfo(std::nullopt);
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"One", std::nullopt}));
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_NE(threads[1], std::this_thread::get_id());
+}
+
+TEST(MediaItemArtworkTest, CopiesShareTheBytesAndCompareByContent) {
+    auto bytes = std::make_shared<const std::string>("\x89PNG...");
+    const media::MediaItemArtwork artwork(bytes, 600, 600);
+    const media::MediaItemArtwork copy = artwork;
+    EXPECT_EQ(copy.sharedEncodedImage().get(), bytes.get());
+    EXPECT_EQ(artwork, media::MediaItemArtwork(std::string("\x89PNG..."), 600, 600));
+    EXPECT_FALSE(artwork == media::MediaItemArtwork(std::string("\x89PNG..."), 300, 300));
+    EXPECT_EQ(media::MediaItemArtwork(std::shared_ptr<const std::string>(), 1, 1).encodedImage(), "");
 }
 
 } // namespace

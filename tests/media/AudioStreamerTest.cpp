@@ -3,12 +3,15 @@
 #include "StreamRecorder.h"
 #include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "media/AudioActivity.h"
 #include "media/AudioSession.h"
+#include "support/TempDir.h"
 #include "tools/CatalogueService.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -178,8 +181,10 @@ TEST_F(StreamingTest, PlaysToTheEndThroughTheNumberedStatesOnTheThreadsThatMadeT
     auto streamer = streamerFor(tone);
     StreamRecorder recorder(streamer);
     streamer->start();
+    EXPECT_TRUE(media::AudioActivity::isPlaying()) << "the application's audio, from the start";
     ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
     ASSERT_TRUE(playUntil(*streamer, [&] { return recorder.endedIdle(); }));
+    EXPECT_FALSE(media::AudioActivity::isPlaying()) << "no longer once ended";
 
     EXPECT_EQ(recorder.states(), (std::vector<int>{1, 2, 4, 5, 3, 7, 8, 0}));
     // The stop reason that the observer read at each change: still none at stopping.
@@ -384,6 +389,23 @@ TEST_F(StreamingTest, AServerCertificateFromAnUnknownAuthorityIsRefused) {
     EXPECT_TRUE(service_->requestsTo(path_).empty()) << "no request goes out over an unverified connection";
 }
 
+TEST_F(StreamingTest, AnExtraAuthorityFileThatCannotBeUsedFailsTheReadStreamSetUp) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "garbage.pem") << "not a certificate\n";
+    for (const char* name : {"missing.pem", "garbage.pem"}) {
+        core::Platform::setExtraTrustedCAFile(dir / name);
+        auto streamer = streamerFor(mediatest::tone("five-seconds", tonemp3::steadyTone(5.0)));
+        StreamRecorder recorder(streamer);
+        streamer->start();
+        ASSERT_TRUE(runUntil([&] { return recorder.endedIdle(); })) << name;
+        ASSERT_TRUE(runUntil([&] { return AudioStreamer::recordedAlerts().size() == 1; })) << name;
+        EXPECT_EQ(recorder.states(), (std::vector<int>{1, 0})) << name;
+        EXPECT_EQ(streamer->errorCode(), media::AudioStreamerErrorCode::readStreamSetUpFailed) << name;
+        EXPECT_TRUE(service_->requestsTo(path_).empty()) << name;
+        AudioStreamer::clearRecordedAlerts();
+    }
+}
+
 TEST_F(StreamingTest, OutOfDataWhilePlayingBuffersAndPlaysOnWhenDataComes) {
     const auto& tone = mediatest::tone("seekable", seekableTone());
     auto streamer =
@@ -400,6 +422,40 @@ TEST_F(StreamingTest, OutOfDataWhilePlayingBuffersAndPlaysOnWhenDataComes) {
     streamer->stop();
 }
 
+TEST_F(StreamingTest, PauseWhilePlayingOutTheEndHoldsTheLastAudioAndResumingFinishesIt) {
+    const auto& tone = mediatest::tone("five-seconds", tonemp3::steadyTone(5.0));
+    auto streamer = streamerFor(tone);
+    StreamRecorder recorder(streamer);
+    streamer->start();
+    ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
+    ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->state() == State::flushingEOF; }));
+    // On to 3 s in quarter seconds, each played before the next (playUntil does not wait while
+    // the end plays out).
+    while (streamer->progress() < 3.0) {
+        const double before = streamer->progress();
+        clock_->advance(core::Duration(0.25));
+        ASSERT_TRUE(runUntil([&] { return streamer->progress() >= before + 0.25 - 1e-6; }));
+    }
+    ASSERT_EQ(streamer->state(), State::flushingEOF);
+
+    streamer->pause();
+    EXPECT_TRUE(streamer->isPaused());
+    const double held = streamer->progress();
+    const auto heard = listener_->framesHeard();
+    clock_->advance(core::Duration(5.0));
+    core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.05));
+    EXPECT_TRUE(streamer->isPaused()) << "the end is not played while paused";
+    EXPECT_DOUBLE_EQ(streamer->progress(), held);
+    EXPECT_EQ(listener_->framesHeard(), heard);
+
+    streamer->pause(); // resumes, and goes on playing out the end
+    EXPECT_EQ(streamer->state(), State::flushingEOF);
+    ASSERT_TRUE(playUntil(*streamer, [&] { return recorder.endedIdle(); }));
+    EXPECT_EQ(recorder.states(), (std::vector<int>{1, 2, 4, 5, 3, 9, 5, 3, 7, 8, 0}));
+    EXPECT_EQ(streamer->stopReason(), media::AudioStreamerStopReason::endOfFile);
+    EXPECT_EQ(listener_->framesHeard(), 5 * 44100) << "every sample, once";
+}
+
 TEST_F(StreamingTest, PauseHoldsProgressAndInterruptionsPauseAndResume) {
     auto streamer = streamerFor(mediatest::tone("seekable", seekableTone()));
     StreamRecorder recorder(streamer);
@@ -408,10 +464,12 @@ TEST_F(StreamingTest, PauseHoldsProgressAndInterruptionsPauseAndResume) {
     ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->progress() >= 1.0; }));
     streamer->pause();
     EXPECT_TRUE(streamer->isPaused());
+    EXPECT_FALSE(media::AudioActivity::isPlaying()) << "a paused stream is no audio playing";
     clock_->advance(core::Duration(5.0));
     EXPECT_NEAR(streamer->progress(), 1.0, 0.01);
     streamer->start(); // from paused: resumes
     EXPECT_TRUE(streamer->isPlaying());
+    EXPECT_TRUE(media::AudioActivity::isPlaying());
     ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->progress() >= 2.0; }));
 
     auto& session = media::AudioSession::sharedInstance();

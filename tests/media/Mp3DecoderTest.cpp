@@ -133,3 +133,41 @@ TEST(Mp3DecoderTest, GarbageFedToAStreamDecoderGivesNoSamples) {
 }
 
 } // namespace
+
+// What a download of a track must begin with: an ID3v2 tag, or an MPEG audio frame at its first
+// byte (an encoder's info frame counts), as the decoder reads it.
+TEST(Mp3DecoderTest, BeginsWithMp3TellsMp3DataFromOtherBodies) {
+    const std::string plain = mediatest::tone("plain-five", tonemp3::steadyTone(5.0)).bytes;
+    tonemp3::ToneOptions tagged = tonemp3::steadyTone(5.0, 440.0, 320);
+    tagged.id3Title = "Tagged";
+    const std::string withTag = mediatest::tone("tagged-five", tagged).bytes;
+    const std::string mono = mediatest::tone("mono-low",
+                                             [] {
+                                                 auto o = tonemp3::steadyTone(5.0, 440.0, 32);
+                                                 o.channels = 1;
+                                                 o.sampleRate = 22050;
+                                                 return o;
+                                             }())
+                                 .bytes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool mp3;
+    };
+    const Case cases[] = {
+        {"an encoder's file, its info frame first", plain, true},
+        {"behind an ID3v2 tag", withTag, true},
+        {"mono at a low rate", mono, true},
+        {"a page", "<!DOCTYPE html><html><body>Sign in to go on.</body></html>", false},
+        {"empty", "", false},
+        {"MP3 after other bytes", "HTTP/1.1 200 OK\r\n\r\n" + plain, false},
+        {"one frame's worth", plain.substr(0, 300), false},
+        {"a false ID3 header", "ID3\xff\x00\x00\x00\x00\x00\x00" + plain.substr(0, 1000), false},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        std::ofstream(dir / "body", std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(Mp3Decoder::beginsWithMp3(dir / "body"), c.mp3) << c.name;
+    }
+    EXPECT_FALSE(Mp3Decoder::beginsWithMp3(dir / "missing"));
+}

@@ -51,6 +51,7 @@ class DownloadOperationTest : public ::testing::Test {
     void TearDown() override {
         service.reset();
         core::Platform::resetToDefaults();
+        core::RunLoop::main().useSteadyClock();
     }
 
     net::URL urlFor(const std::string& path) const { return *net::URL::parse(service->baseURL() + path); }
@@ -125,36 +126,107 @@ TEST_F(DownloadOperationTest, WithoutAnAnnouncedLengthTheExpectedLengthIsMinusOn
     EXPECT_EQ(core::readFile(dir / "2.mp3")->size(), 300'000u);
 }
 
-TEST_F(DownloadOperationTest, AFailedDownloadLeavesAnOlderFileByteForByte) {
+// A failed download keeps an older file byte for byte. Where there was none, only the partial
+// body of an answer that was being accepted stays; an answer that is not the file leaves nothing.
+TEST_F(DownloadOperationTest, AFailedDownloadKeepsAnOlderFileAndLeavesOnlyAnAcceptedPartialBody) {
+    const std::string path = "/media/tracks/3.mp3";
     const std::string older = patternedBody(50'000);
     struct Case {
         const char* name;
         std::function<void(tools::CatalogueService&)> arrange;
+        net::Error::Code code;
+        bool leavesPartial = false;
+        net::DownloadOperation::BodyCheck check = nullptr;
+    };
+    const auto serveBody = [path](tools::CatalogueService& s) {
+        s.setAudio(path, tools::AudioAnswer{patternedBody(300'000)});
     };
     const Case cases[] = {
-        {"404",
-         [](tools::CatalogueService& s) { s.setOverride("/media/tracks/3.mp3", tools::Override{404}); }},
+        {"404", [path](tools::CatalogueService& s) { s.setOverride(path, tools::Override{404}); },
+         net::Error::Code::badStatusCode},
         {"dropped mid-body",
-         [](tools::CatalogueService& s) {
+         [path](tools::CatalogueService& s) {
              tools::AudioAnswer answer{patternedBody(2'000'000)};
              answer.dropAfterBytes = 600'000;
-             s.setAudio("/media/tracks/3.mp3", answer);
+             s.setAudio(path, answer);
+         },
+         net::Error::Code::networkConnectionLost, true},
+        {"206 to a request without a range",
+         [&](tools::CatalogueService& s) {
+             serveBody(s);
+             s.setOverride(path, tools::Override{.status = 206,
+                                                 .headers = {{"Content-Range", "bytes 0-299999/900000"}}});
+         },
+         net::Error::Code::badStatusCode},
+        {"a redirect loop",
+         [path](tools::CatalogueService& s) {
+             s.setAudio(path, tools::AudioAnswer{.bytes = {}, .redirectTo = s.baseURL() + path});
+         },
+         net::Error::Code::transferFailed},
+        {"refused by its check", serveBody, net::Error::Code::unacceptableContent, false,
+         [](const std::filesystem::path& body) -> std::optional<std::string> {
+             return std::filesystem::file_size(body) == 300'000 ? std::optional<std::string>("not the file")
+                                                                : std::nullopt;
          }},
     };
     for (const auto& c : cases) {
-        service->clearOverrides();
-        service->clearAudio();
-        c.arrange(*service);
-        std::ofstream(dir / "3.mp3", std::ios::binary | std::ios::trunc) << older;
-        Outcome outcome;
-        queue.addOperation(makeOperation("/media/tracks/3.mp3", dir / "3.mp3", outcome));
-        ASSERT_TRUE(runUntilDone(outcome)) << c.name;
-        queue.waitUntilAllOperationsAreFinished();
-        EXPECT_EQ(outcome.failures, 1) << c.name;
-        EXPECT_EQ(outcome.successes, 0) << c.name;
-        EXPECT_EQ(core::readFile(dir / "3.mp3"), older) << c.name;
-        EXPECT_EQ(filesIn(dir.path()), 1u) << c.name;
+        for (const bool hadFile : {true, false}) {
+            const std::string what = std::string(c.name) + (hadFile ? ", older file" : ", no file");
+            service->clearOverrides();
+            service->clearAudio();
+            c.arrange(*service);
+            std::filesystem::remove(dir / "3.mp3");
+            if (hadFile) {
+                std::ofstream(dir / "3.mp3", std::ios::binary) << older;
+            }
+            Outcome outcome;
+            auto operation = makeOperation(path, dir / "3.mp3", outcome);
+            operation->setBodyCheck(c.check);
+            queue.addOperation(operation);
+            ASSERT_TRUE(runUntilDone(outcome)) << what;
+            queue.waitUntilAllOperationsAreFinished();
+            EXPECT_EQ(outcome.failures, 1) << what;
+            EXPECT_EQ(outcome.successes, 0) << what;
+            ASSERT_TRUE(outcome.error) << what;
+            EXPECT_EQ(outcome.error->code, c.code) << what << ": " << outcome.error->description;
+            if (hadFile) {
+                EXPECT_EQ(core::readFile(dir / "3.mp3"), older) << what;
+            } else if (c.leavesPartial) {
+                EXPECT_TRUE(std::filesystem::exists(dir / "3.mp3")) << what;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(dir / "3.mp3")) << what;
+            }
+            EXPECT_EQ(filesIn(dir.path()), hadFile || c.leavesPartial ? 1u : 0u) << what;
+        }
     }
+}
+
+TEST_F(DownloadOperationTest, ADownloadThatReceivesNothingForTheStallLimitFailsAndKeepsAnOlderFile) {
+    const auto clock = core::RunLoop::main().useManualClock();
+    core::Platform::setDownloadStallTimeLimit(5.0);
+    tools::AudioAnswer answer{patternedBody(1'000'000)};
+    answer.stallAfterBytes = 200'000;
+    answer.stall = 20s; // cut short when the service stops
+    service->setAudio("/media/tracks/5.mp3", answer);
+    const std::string older = patternedBody(40'000);
+    std::ofstream(dir / "5.mp3", std::ios::binary) << older;
+    Outcome outcome;
+    queue.addOperation(makeOperation("/media/tracks/5.mp3", dir / "5.mp3", outcome));
+    ASSERT_TRUE(core::RunLoop::main().runUntil(
+        [&] { return !outcome.progress.empty() && outcome.progress.back().first == 200'000; }, 30s));
+
+    clock->advance(core::Duration(4.0));
+    core::RunLoop::main().runOnce();
+    EXPECT_FALSE(outcome.done()) << "still within the limit";
+    clock->advance(core::Duration(1.5));
+    ASSERT_TRUE(runUntilDone(outcome));
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(outcome.failures, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, net::Error::Code::timedOut);
+    EXPECT_EQ(outcome.error->description, "No data arrived for 5 seconds");
+    EXPECT_EQ(core::readFile(dir / "5.mp3"), older);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
 TEST_F(DownloadOperationTest, CancellingAllStopsTheRunningOneMidBodyAndTheWaitingOnesNeverOpenTheirFile) {

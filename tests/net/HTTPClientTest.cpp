@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -407,11 +409,19 @@ TEST_F(HTTPClientTest, ServerCertificateFromAnUnknownAuthorityFails) {
     }
     EXPECT_TRUE(service().requests().empty());
 
-    core::Platform::setExtraTrustedCAFile(other.path() / "missing.pem");
-    auto client = catalogueClient();
-    const auto outcome = fetch(*client, Method::get, "mixtapes/popular");
-    ASSERT_TRUE(outcome->error);
-    EXPECT_EQ(outcome->error->code, Error::Code::trustedCAFileUnreadable);
+    // An extra authority file that cannot be read, or holds no certificate, fails every request
+    // before it goes out.
+    std::ofstream(other.path() / "garbage.pem") << "not a certificate\n";
+    for (const char* name : {"missing.pem", "garbage.pem"}) {
+        core::Platform::setExtraTrustedCAFile(other.path() / name);
+        auto client = catalogueClient();
+        const auto outcome = fetch(*client, Method::get, "mixtapes/popular");
+        ASSERT_TRUE(outcome->error) << name;
+        EXPECT_EQ(outcome->error->code, Error::Code::trustedCAFileUnreadable) << name;
+        EXPECT_NE(outcome->error->description.find("trusted certificate authority file"), std::string::npos)
+            << outcome->error->description;
+    }
+    EXPECT_TRUE(service().requests().empty());
 }
 
 TEST_F(HTTPClientTest, DroppedConnectionFails) {

@@ -125,7 +125,8 @@ TEST_F(RevealTest, CreationBuildsTheTwoContainersAndTheShadow) {
     EXPECT_EQ(layer.shadowOffset(), ui::Size(0, 0));
     EXPECT_EQ(layer.shadowOpacity(), 1.0);
     EXPECT_EQ(layer.shadowRadius(), 2.5);
-    EXPECT_EQ(layer.shadowPath(), ui::BezierPath::bezierPathWithRect({0, 0, 320, 568}));
+    EXPECT_EQ(layer.shadowPath(), ui::BezierPath::bezierPathWithRect({0, 0, 320, 548}))
+        << "the content container's bounds at creation: the default view's application frame";
     EXPECT_EQ(fresh->tapRecognizer()->view(), nullptr) << "the tap recognizer is not attached yet";
     EXPECT_TRUE(fresh->tapRecognizer()->cancelsTouchesInView());
     EXPECT_EQ(fresh->edgesForExtendedLayout(), ui::RectEdge::none);

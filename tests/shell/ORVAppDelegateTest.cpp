@@ -9,12 +9,14 @@
 #include "catalog/ORVFileManagerAdditions.h"
 #include "catalog/ORVMixtape.h"
 #include "core/NotificationCenter.h"
+#include "core/Platform.h"
 #include "library/ORVLibraryController.h"
 #include "library/ORVTrackDownloadController.h"
 #include "net/ReachabilityMonitor.h"
 #include "shell/LMRevealViewController.h"
 #include "support/TempDir.h"
 #include "support/UITestFixture.h"
+#include "tonemp3/ToneMp3.h"
 #include "tools/CatalogueService.h"
 
 #include "support/CatalogueServiceEnvironment.h"
@@ -186,12 +188,15 @@ std::shared_ptr<ORVMixtape> makeMixtape() {
 }
 
 TEST_F(AppDelegateTest, ThreeResignsThenTheBackgroundTimeRunningOutEndEachTaskAndFailThePendingDownloads) {
-    // The first download stalls after part of its body, so that the second is still waiting.
-    tools::AudioAnswer stalled{std::string(1'000'000, 's')};
+    // The first download stalls after part of its body (MP3 audio, as the queue wants it), so
+    // that the second is still waiting; its stall outlasts the background time, not the other way.
+    core::Platform::setDownloadStallTimeLimit(3600);
+    const std::string audio = tonemp3::encodeTone(tonemp3::steadyTone(10.0))->bytes;
+    tools::AudioAnswer stalled{audio};
     stalled.stallAfterBytes = 100'000;
     stalled.stall = 20s;
     service()->setAudio("/media/tracks/880.mp3", stalled);
-    service()->setAudio("/media/tracks/881.mp3", tools::AudioAnswer{std::string(1000, 'w')});
+    service()->setAudio("/media/tracks/881.mp3", tools::AudioAnswer{audio});
     std::vector<std::string> events;
     bool chunk = false;
     auto& center = core::NotificationCenter::defaultCenter();

@@ -258,8 +258,11 @@ TEST_F(CatalogueServiceTest, OverridesChangeTheAnswerOfOnePath) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(json::parse(reply.body).size(), 10u);
 
+    // A dropped connection closes after the request was read: each arrival is recorded.
     service().setOverride(path, {.dropConnection = true});
+    const auto before = service().requestsTo(path).size();
     EXPECT_EQ(call(service(), {path, user.c_str()}).code, CURLE_GOT_NOTHING);
+    EXPECT_EQ(service().requestsTo(path).size(), before + 1);
 
     service().removeOverride(path);
     EXPECT_EQ(call(service(), {path, user.c_str()}).status, 200);

@@ -222,6 +222,28 @@ TEST_F(TextTest, LabelDrawsItsTextAlignedAndCentredVertically) {
     EXPECT_TRUE(redBelow);
 }
 
+TEST_F(TextTest, ALabelDrawnAgainShowsEveryChangeOfTextFontAndSize) {
+    auto root = std::make_shared<ui::View>(Rect{0, 0, 200, 60});
+    root->setBackgroundColor(ui::Color::whiteColor());
+    auto label = std::make_shared<ui::Label>(Rect{0, 0, 200, 60});
+    label->setNumberOfLines(0);
+    label->setText("Echo");
+    root->addSubview(label);
+    auto ink = [&] { return *inkBounds(*root->snapshotImage(1.0), kWhite); };
+    const auto first = ink();
+    EXPECT_EQ(ink().x1, first.x1) << "drawn again unchanged";
+    label->setText("Echo Echo");
+    const auto longer = ink();
+    EXPECT_GT(longer.x1, first.x1 + 20) << "a new text";
+    label->setFrame({0, 0, 60, 60});
+    const auto narrow = ink();
+    EXPECT_GT(narrow.y1 - narrow.y0, longer.y1 - longer.y0 + 10) << "wrapped at the new width";
+    label->setFrame({0, 0, 200, 60});
+    label->setFont(Font::systemFontOfSize(30));
+    const auto bigger = ink();
+    EXPECT_GT(bigger.y1 - bigger.y0, longer.y1 - longer.y0 + 5) << "a new font";
+}
+
 // ---- The scrolling label
 
 class ScrollingLabelTest : public TextTest {

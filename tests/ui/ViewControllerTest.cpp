@@ -64,7 +64,7 @@ TEST_F(ViewControllerTest, TheViewIsMadeOnFirstUseOnce) {
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"c loadView", "c viewDidLoad"}));
 
     ViewController plain;
-    EXPECT_EQ(plain.view()->frame(), Rect(0, 0, 320, 568)) << "the default view fills the screen";
+    EXPECT_EQ(plain.view()->frame(), Rect(0, 20, 320, 548)) << "the default view has the application frame";
     EXPECT_EQ(plain.view()->nextResponder(), &plain);
 }
 

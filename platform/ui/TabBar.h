@@ -1,0 +1,61 @@
+#pragma once
+
+// The bar along the bottom of a tab bar controller: kHeight points high, one slot of equal width
+// per item, each showing the item's image (drawn from its alpha) over its title, in the tint
+// colour for the selected item and grey for the others. A tap that lifts on another item than the
+// selected one runs the selection handler with that item's index (the tab bar controller then
+// selects it). Main thread only.
+
+#include "ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class TabBarItem;
+
+class TabBar : public View {
+  public:
+    static constexpr double kHeight = 49;
+
+    explicit TabBar(const Rect& frame = {});
+
+    const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<TabBarItem>> items);
+    // The selected item's index; -1 for none.
+    int selectedIndex() const { return selected_; }
+    void setSelectedIndex(int index) { selected_ = index; }
+
+    const Color& tintColor() const { return tintColor_; }
+    void setTintColor(const Color& color) { tintColor_ = color; }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+
+    void setSelectionHandler(std::function<void(int index)> handler) {
+        selectionHandler_ = std::move(handler);
+    }
+
+    // Where the item at the index lies in the bar.
+    Rect rectForItemAtIndex(int index) const;
+    // The index of the item under the point (in the bar's bounds), or -1.
+    int indexOfItemAtPoint(Point point) const;
+
+    void drawRect(GraphicsContext& ctx, const Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+
+  private:
+    void drawItem(GraphicsContext& ctx, const TabBarItem& item, const Rect& slot, const Color& color) const;
+
+    std::vector<std::shared_ptr<TabBarItem>> items_;
+    int selected_ = -1;
+    int pressed_ = -1; // where the touch came down
+    Color tintColor_;
+    bool translucent_;
+    std::function<void(int)> selectionHandler_;
+};
+
+} // namespace ui
