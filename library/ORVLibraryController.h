@@ -4,12 +4,12 @@
 // "mixtapes.plist" in the Documents folder, and the library records built from it, whose tracks
 // play from the local "%d.mp3" files. The entry list is read from the file on first use (XML or
 // binary) and kept in memory; it is the store's truth. Every change is saved at once: the calling
-// thread puts the whole list together as XML text (each entry's text is kept, and made afresh only
-// when the entry changes), and a worker thread of the store's own puts the text
-// on disk, one save at a time in the order asked, through a temporary file that is flushed and
-// renamed over the old one, so an interrupted save leaves the previous index whole. A save still
-// waiting when a newer one is asked for is dropped (the newer one holds its change too). Destroying
-// the store waits for its last save; the shared store waits when the process exits.
+// thread puts the whole list together as XML text (each entry's text is kept, and made afresh
+// only when the entry changes), and a worker thread of the store's own puts the text on disk, one
+// save at a time in the order asked, through a temporary file that is flushed and renamed over
+// the old one, so an interrupted save leaves the previous index whole. A save still waiting when
+// a newer one is asked for is dropped (the newer one holds its change too). Destroying the store
+// waits for its last save; the shared store waits when the process exits.
 //
 // An index file that is there but cannot be read lists as an empty library; the first save keeps
 // it as "mixtapes.plist.unreadable-<UTC date and time>" before writing a new index. Entries and
