@@ -105,6 +105,10 @@ const std::shared_ptr<ui::SearchBar>& LMSidebarSearchViewController::searchBar()
     return searchDisplayController_->searchBar();
 }
 
+std::size_t LMSidebarSearchViewController::unfinishedSearchCount() const {
+    return searchQueue_->operationCount();
+}
+
 bool LMSidebarSearchViewController::shouldAutorotateToInterfaceOrientation(
     ui::InterfaceOrientation orientation) {
     return LMSidebarShouldAutorotateToInterfaceOrientation(orientation);

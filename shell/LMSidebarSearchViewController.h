@@ -54,6 +54,8 @@ class LMSidebarSearchViewController : public ui::ViewController,
 
     // The display controller's search bar.
     const std::shared_ptr<ui::SearchBar>& searchBar() const;
+    // Searches added to the queue and not yet finished (the one whose delegate call runs included).
+    std::size_t unfinishedSearchCount() const;
     // The shown entries, in the order the delegate gave them.
     const LMSidebarSearchEntries& entries() const { return mutableEntries_; }
 

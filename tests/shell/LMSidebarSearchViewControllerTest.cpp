@@ -172,9 +172,15 @@ class SidebarSearchTest : public testsupport::UITestFixture {
         return out;
     }
     // Lets the delay run out and the n-th delegate call return, then runs the main queue.
+    // Lets the delay run out and waits until the worker's delegate call has returned and its
+    // operation has finished.
     void searchAnswered(int n) {
         advance(LMSidebarSearchViewController::kDefaultSearchDelay);
         ASSERT_TRUE(delegate->waitUntilReturned(n));
+        for (int i = 0; i < 5000 && shell->search->unfinishedSearchCount() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(shell->search->unfinishedSearchCount(), 0u);
         runLoopTurn();
     }
     void clearField() {
