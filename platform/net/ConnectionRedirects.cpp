@@ -15,9 +15,10 @@ namespace {
 // made once and kept for the rest of the process.
 curl_slist* listFor(const std::vector<std::string>& redirects) {
     static std::mutex mutex;
-    static std::map<std::vector<std::string>, curl_slist*> lists;
+    // Never destroyed: handles may still use a list while the process exits.
+    static auto* lists = new std::map<std::vector<std::string>, curl_slist*>;
     std::lock_guard lock(mutex);
-    auto [it, added] = lists.try_emplace(redirects, nullptr);
+    auto [it, added] = lists->try_emplace(redirects, nullptr);
     if (added) {
         for (const auto& entry : redirects) {
             it->second = curl_slist_append(it->second, entry.c_str());

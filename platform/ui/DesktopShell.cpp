@@ -24,9 +24,11 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -55,10 +57,17 @@ bool startVideo(const std::string& driver, std::string& error) {
         }
         return true;
     }
-    // With a display to show on, SDL's choice of driver; without one, or when that fails, none.
-    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (display && SDL_VideoInit(nullptr) == 0) {
-        return true;
+    // With a display to show on, its driver; without one, or when it cannot be opened, none.
+    for (const char* name : {"wayland", "x11"}) {
+        const char* variable = std::string_view(name) == "x11" ? "DISPLAY" : "WAYLAND_DISPLAY";
+        const char* value = std::getenv(variable);
+        if (value == nullptr || value[0] == '\0') {
+            continue;
+        }
+        if (SDL_VideoInit(name) == 0) {
+            return true;
+        }
+        std::fprintf(stderr, "The display %s cannot be opened: %s\n", value, SDL_GetError());
     }
     // No display to open: run without one.
     if (SDL_VideoInit("offscreen") != 0) {

@@ -315,6 +315,11 @@ class XServer {
             display_ = ":" + std::string(buffer).substr(0, std::string(buffer).find('\n'));
         }
         ::close(fds[0]);
+        // Then until it answers a client.
+        const std::string probe = "DISPLAY=" + display_ + " xwininfo -root >/dev/null 2>&1";
+        for (int i = 0; !display_.empty() && i < 300 && std::system(probe.c_str()) != 0; ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
     }
     ~XServer() {
         if (pid_ > 0) {
