@@ -633,9 +633,10 @@ TEST_F(PlayerEngineTest, ThePlayStateRunsAtMostOneTimerAndTurningItOffTwiceLeave
     EXPECT_EQ(player->trackPositionTimer(), nullptr);
     EXPECT_FALSE(player->isPlaying());
 
-    // Buffering turns the play state off; the stream playing again turns it on.
+    // Buffering turns the play state off; the stream playing again turns it on. The service holds
+    // back long enough for the main thread to see the buffering on a busy machine.
     const auto& tone = mediatest::tone("long", longTone());
-    play(servedTrack({tone.bytes, std::nullopt, 100000, std::chrono::milliseconds(300)}, 40));
+    play(servedTrack({tone.bytes, std::nullopt, 100000, std::chrono::milliseconds(1500)}, 40));
     ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
     clock_->advance(core::Duration(10.0));
     ASSERT_TRUE(runUntil([&] { return player->isTrackLoading(); }));
