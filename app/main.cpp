@@ -1,14 +1,18 @@
 // The application's entry point: the application loop with ORVAppDelegate as the application's
-// delegate, running until SIGINT (Ctrl-C) or SIGTERM asks it to stop. Once the application has
-// launched, one console line tells whether the catalogue host can be reached, as soon as the
-// reachability monitor first answers. Beside the loop, the desktop's media controls run on their
-// own bus thread from before the launch until the loop has ended.
+// delegate, in a desktop window, running until the window is closed or SIGINT (Ctrl-C) or SIGTERM
+// asks it to stop. Once the application has launched, one console line tells whether the
+// catalogue host can be reached, as soon as the reachability monitor first answers. Without a
+// display the application runs all the same and writes its screen into the Caches folder
+// whenever it has settled. Beside the loop, the desktop's media controls run on their own bus
+// thread from before the launch until the loop has ended.
 
+#include "core/Folders.h"
 #include "core/NotificationCenter.h"
 #include "net/ReachabilityMonitor.h"
 #include "services/DesktopMediaControls.h"
 #include "shell/ORVAppDelegate.h"
 #include "ui/Application.h"
+#include "ui/DesktopShell.h"
 
 #include <cstdio>
 
@@ -46,13 +50,33 @@ void logReachabilityOnceLaunched() {
     });
 }
 
+std::shared_ptr<ui::DesktopShell> openWindow() {
+    std::string error;
+    auto shell = ui::DesktopShell::open({}, error);
+    if (!shell) {
+        std::printf("No window: %s\n", error.c_str());
+        std::fflush(stdout);
+        return nullptr;
+    }
+    shell->install();
+    if (!shell->hasDisplay()) {
+        const auto file = core::Folders::cachesDirectory() / "screen.png";
+        shell->setSettledScreenFile(file);
+        std::printf("No display: running without a window; the screen is written to %s\n", file.c_str());
+        std::fflush(stdout);
+    }
+    return shell;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     logReachabilityOnceLaunched();
     services::DesktopMediaControls mediaControls;
     mediaControls.start();
+    auto shell = openWindow();
     const int status = ui::applicationMain<ORVAppDelegate>(argc, argv);
+    shell.reset();
     mediaControls.stop();
     return status;
 }

@@ -14,6 +14,8 @@ packages=(
     xdg-utils
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl curl mpg123 iproute2 dbus-daemon
+    # a real X display for the desktop window's smoke test
+    xvfb x11-utils
 )
 
 missing=()

@@ -15,6 +15,28 @@ constexpr double kDefaultFoundationVersion = 1047.20; // the iOS 7.0 system
 constexpr double kDefaultBackgroundTimeLimit = 600.0;
 constexpr double kDefaultDownloadStallTimeLimit = 60.0;
 
+// The development settings a device takes from its trust store and its name resolution, read from
+// the environment: an extra trusted authority, and connections to some hosts made to others.
+std::optional<std::filesystem::path> caFileFromEnvironment() {
+    const char* file = std::getenv("ORVALO_TRUSTED_CA_FILE");
+    if (file == nullptr || file[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(file);
+}
+
+std::vector<std::string> connectionRedirectsFromEnvironment() {
+    std::vector<std::string> redirects;
+    const char* value = std::getenv("ORVALO_CONNECT_TO");
+    std::istringstream in(value != nullptr ? value : "");
+    for (std::string entry; std::getline(in, entry, ',');) {
+        if (!entry.empty()) {
+            redirects.push_back(entry);
+        }
+    }
+    return redirects;
+}
+
 struct Settings {
     double scale = kDefaultScale;
     double foundationVersion = kDefaultFoundationVersion;
@@ -24,7 +46,8 @@ struct Settings {
     std::optional<std::vector<std::string>> languages;
     std::optional<std::string> locale;
     std::optional<std::string> timeZone;
-    std::optional<std::filesystem::path> caFile;
+    std::optional<std::filesystem::path> caFile = caFileFromEnvironment();
+    std::vector<std::string> connectionRedirects = connectionRedirectsFromEnvironment();
     std::optional<std::filesystem::path> resources;
     std::optional<std::string> urlOpener;
     bool twitterAccount = true;
@@ -222,6 +245,16 @@ std::optional<std::filesystem::path> Platform::extraTrustedCAFile() {
 void Platform::setExtraTrustedCAFile(std::optional<std::filesystem::path> file) {
     std::lock_guard lock(gMutex);
     gSettings.caFile = std::move(file);
+}
+
+std::vector<std::string> Platform::connectionRedirects() {
+    std::lock_guard lock(gMutex);
+    return gSettings.connectionRedirects;
+}
+
+void Platform::setConnectionRedirects(std::vector<std::string> redirects) {
+    std::lock_guard lock(gMutex);
+    gSettings.connectionRedirects = std::move(redirects);
 }
 
 std::filesystem::path Platform::resourceDirectory() {

@@ -60,9 +60,17 @@ class Platform {
     static double keyboardHeight();
     static void setKeyboardHeight(double height);
 
-    // An extra certificate authority (PEM file) trusted beside the system's bundle.
+    // An extra certificate authority (PEM file) trusted beside the system's bundle. By default the
+    // file that ORVALO_TRUSTED_CA_FILE names, if any (a development setting).
     static std::optional<std::filesystem::path> extraTrustedCAFile();
     static void setExtraTrustedCAFile(std::optional<std::filesystem::path> file);
+
+    // Connections to some hosts made to other addresses, as a device's name resolution would send
+    // them: entries "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT", applied to every connection the
+    // platform makes. By default the comma-separated entries of ORVALO_CONNECT_TO (a development
+    // setting); none otherwise.
+    static std::vector<std::string> connectionRedirects();
+    static void setConnectionRedirects(std::vector<std::string> redirects);
 
     // The folder of the application's resources (the images it names): the project's resources/
     // folder by default; tests may point it at a folder of their own (none: the default).

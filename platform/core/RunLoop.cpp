@@ -34,6 +34,10 @@ void RunLoop::post(Task fn) {
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(fn));
+        // Under the lock, so that a source taking itself out waits for a wake-up in progress.
+        if (source_ != nullptr) {
+            source_->wake();
+        }
     }
     wake_.notify_one();
 }
@@ -42,8 +46,24 @@ void RunLoop::stop() {
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
+        if (source_ != nullptr) {
+            source_->wake();
+        }
     }
     wake_.notify_one();
+}
+
+void RunLoop::setSource(RunLoopSource* source) {
+    assertMainThread();
+    std::lock_guard lock(mutex_);
+    source_ = source;
+}
+
+std::optional<TimePoint> RunLoop::nextTimerFireDate() const {
+    if (timers_.empty()) {
+        return std::nullopt;
+    }
+    return (*timers_.begin())->fireDate_;
 }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
@@ -172,6 +192,16 @@ void RunLoop::waitForWork(Duration maxWait) {
         return;
     }
     std::unique_lock lock(mutex_);
+    if (source_) {
+        if (!posted_.empty() || stopRequested_) {
+            return;
+        }
+        // The source's wake-up persists until its wait, so nothing posted meanwhile is missed.
+        RunLoopSource* source = source_;
+        lock.unlock();
+        source->waitForEvents(wait);
+        return;
+    }
     wake_.wait_for(lock, wait, [this] { return !posted_.empty() || stopRequested_; });
 }
 
@@ -179,6 +209,10 @@ void RunLoop::run() {
     assertMainThread();
     for (;;) {
         runOnce();
+        Duration maxWait(3600.0);
+        if (source_ != nullptr) {
+            maxWait = std::min(maxWait, source_->turnEnded());
+        }
         {
             std::lock_guard lock(mutex_);
             if (stopRequested_) {
@@ -186,7 +220,7 @@ void RunLoop::run() {
                 return;
             }
         }
-        waitForWork(Duration(3600.0));
+        waitForWork(maxWait);
     }
 }
 

@@ -12,12 +12,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
 namespace core {
 
 class Timer;
+
+// An outside source of events that the main run loop waits on in place of its own wake-up (the
+// desktop shell's window system). The loop calls it on the main thread, except wake(), which
+// post() and stop() call from any thread.
+class RunLoopSource {
+  public:
+    virtual ~RunLoopSource() = default;
+    // Blocks for at most maxWait, or until an event arrives or wake() is called.
+    virtual void waitForEvents(Duration maxWait) = 0;
+    // Makes a running or coming waitForEvents return soon; any thread.
+    virtual void wake() = 0;
+    // Called after each turn of run(): handles what has arrived and what the turn changed (draws a
+    // frame). Answers the longest the loop may then wait before its next turn.
+    virtual Duration turnEnded() = 0;
+};
 
 class RunLoop {
   public:
@@ -54,6 +70,13 @@ class RunLoop {
     void reset();
 
     std::size_t scheduledTimerCount() const { return timers_.size(); }
+    // When the next timer fires, if any is scheduled.
+    std::optional<TimePoint> nextTimerFireDate() const;
+
+    // Installs the source run() waits on (nullptr: the loop's own wake-up); main thread only. The
+    // loop does not own it: a source takes itself out before it goes.
+    void setSource(RunLoopSource* source);
+    RunLoopSource* source() const { return source_; }
 
   private:
     friend class Timer;
@@ -79,6 +102,7 @@ class RunLoop {
     bool stopRequested_ = false;
 
     std::set<std::shared_ptr<Timer>, TimerOrder> timers_;
+    RunLoopSource* source_ = nullptr; // changed under mutex_; other threads use it only under mutex_
     std::uint64_t nextTimerSequence_ = 0;
 };
 

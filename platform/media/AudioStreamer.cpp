@@ -5,6 +5,7 @@
 #include "media/AudioActivity.h"
 #include "media/AudioSession.h"
 #include "media/Mp3Decoder.h"
+#include "net/ConnectionRedirects.h"
 #include "net/TrustStore.h"
 
 #include <curl/curl.h>
@@ -118,6 +119,7 @@ struct AudioStreamer::Transfer {
         }
         char range[64];
         std::snprintf(range, sizeof range, "%ld-%ld", static_cast<long>(from), static_cast<long>(last));
+        net::applyConnectionRedirects(easy);
         const bool ok =
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&

@@ -1,5 +1,7 @@
 #include "net/NetworkThread.h"
 
+#include "net/ConnectionRedirects.h"
+
 #include "net/Transfer.h"
 #include "net/TrustStore.h"
 
@@ -264,6 +266,7 @@ std::optional<Error> NetworkThread::Engine::configure(Active& a, const HTTPReque
 }
 
 std::optional<Error> NetworkThread::Engine::configureTrust(Active& a, const HTTPRequest& request) {
+    applyConnectionRedirects(a.easy);
     if (auto reason = TrustStore::configure(a.easy)) {
         return Error{Error::Code::trustedCAFileUnreadable, std::move(*reason), request.url.absoluteString()};
     }

@@ -1,5 +1,7 @@
 #include "ui/ActivityIndicatorView.h"
 
+#include "ui/Display.h"
+
 #include "core/RunLoop.h"
 #include "ui/GraphicsContext.h"
 
@@ -33,6 +35,7 @@ void ActivityIndicatorView::stopAnimating() {
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
+    Display::setNeedsDisplay();
     hidesWhenStopped_ = hides;
     if (!isAnimating()) {
         setHidden(hides);
@@ -55,6 +58,9 @@ Size ActivityIndicatorView::sizeThatFits(Size) const {
 
 void ActivityIndicatorView::drawRect(GraphicsContext& ctx, const Rect& rect) {
     (void)rect;
+    if (isAnimating()) {
+        Display::requestNextFrame(); // the spokes turn by the clock
+    }
     const Rect b = bounds();
     const double outer = std::min(b.width(), b.height()) / 2;
     if (outer <= 0) {

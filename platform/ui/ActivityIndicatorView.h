@@ -6,6 +6,7 @@
 // otherwise; it starts stopped (and therefore hidden). Main thread only.
 
 #include "core/Clock.h"
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <optional>
@@ -24,10 +25,16 @@ class ActivityIndicatorView : public View {
     explicit ActivityIndicatorView(ActivityIndicatorViewStyle style = ActivityIndicatorViewStyle::white);
 
     ActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
-    void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style) { style_ = style; }
+    void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style) {
+        style_ = style;
+        Display::setNeedsDisplay();
+    }
     // none: the style's colour.
     const std::optional<Color>& color() const { return color_; }
-    void setColor(std::optional<Color> color) { color_ = std::move(color); }
+    void setColor(std::optional<Color> color) {
+        color_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
 
     void startAnimating();
     void stopAnimating();

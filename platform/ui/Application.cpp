@@ -6,6 +6,7 @@
 #include "core/SignalWatcher.h"
 #include "core/Timer.h"
 #include "ui/ApplicationDelegate.h"
+#include "ui/Display.h"
 #include "ui/KeyInput.h"
 #include "ui/Screen.h"
 #include "ui/View.h"
@@ -79,7 +80,14 @@ int Application::run() {
 }
 
 int applicationMain(int /*argc*/, char** /*argv*/, const ApplicationDelegateFactory& makeDelegate) {
-    core::SignalWatcher quit({SIGINT, SIGTERM}, [](int) { core::RunLoop::main().stop(); });
+    // Asked to quit, the application leaves as when its window closes: it resigns, enters the
+    // background, and the loop ends.
+    core::SignalWatcher quit({SIGINT, SIGTERM}, [](int) {
+        core::RunLoop::main().post([] {
+            Application::sharedApplication().enterBackground();
+            core::RunLoop::main().stop();
+        });
+    });
     Application& application = Application::sharedApplication();
     std::shared_ptr<ApplicationDelegate> delegate = makeDelegate();
     application.launch(delegate);
@@ -236,6 +244,12 @@ void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) 
     fading_ = animation == StatusBarAnimation::fade;
     fadeFrom_ = drawn;
     fadeStart_ = nowSeconds();
+    Display::setNeedsDisplay();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style) {
+    statusBarStyle_ = style;
+    Display::setNeedsDisplay();
 }
 
 double Application::statusBarAlpha() const {

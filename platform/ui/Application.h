@@ -166,7 +166,7 @@ class Application : public Responder {
     // 1 while shown, 0 while hidden, in between during a fade.
     double statusBarAlpha() const;
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    void setStatusBarStyle(StatusBarStyle style);
     // (0, 0, 320, 20) while shown; a zero rectangle while hidden.
     Rect statusBarFrame() const;
 
@@ -235,8 +235,9 @@ class Application : public Responder {
 // Makes a new delegate for applicationMain.
 using ApplicationDelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
 
-// The application loop of the process's entry point. While it runs, SIGINT and SIGTERM ask the
-// main run loop to stop (through a core::SignalWatcher). It makes the delegate, launches the shared
+// The application loop of the process's entry point. While it runs, SIGINT and SIGTERM make the
+// application resign, enter the background and stop the main run loop (through a
+// core::SignalWatcher). It makes the delegate, launches the shared
 // application with it and runs the application until asked to stop; then it lets the delegate go
 // and answers the exit status. The arguments are taken as the entry point has them and not read:
 // the application has no command line.

@@ -9,6 +9,7 @@
 // the content kPadding inside the button's edges. Main thread only.
 
 #include "ui/Control.h"
+#include "ui/Display.h"
 #include "ui/Font.h"
 
 #include <memory>
@@ -35,10 +36,16 @@ class BarButton : public Control {
 
     // The colour the content is drawn in when nothing else says (the bar's tint).
     const Color& tintColor() const { return tint_; }
-    void setTintColor(const Color& color) { tint_ = color; }
+    void setTintColor(const Color& color) {
+        tint_ = color;
+        Display::setNeedsDisplay();
+    }
     // The plate of bordered items before iOS 7.
     const Color& plateColor() const { return plate_; }
-    void setPlateColor(const Color& color) { plate_ = color; }
+    void setPlateColor(const Color& color) {
+        plate_ = color;
+        Display::setNeedsDisplay();
+    }
 
     // The font of the title.
     Font titleFont() const;

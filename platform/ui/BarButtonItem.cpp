@@ -1,4 +1,5 @@
 #include "ui/BarButtonItem.h"
+#include "ui/Display.h"
 
 namespace ui {
 
@@ -65,36 +66,43 @@ std::shared_ptr<BarButtonItem> BarButtonItem::space(BarButtonSystemItem system) 
 }
 
 void BarButtonItem::setTitle(std::string title) {
+    Display::setNeedsDisplay();
     title_ = std::move(title);
     changed();
 }
 
 void BarButtonItem::setImage(std::shared_ptr<Image> image) {
+    Display::setNeedsDisplay();
     image_ = std::move(image);
     changed();
 }
 
 void BarButtonItem::setStyle(BarButtonItemStyle style) {
+    Display::setNeedsDisplay();
     style_ = style;
     changed();
 }
 
 void BarButtonItem::setWidth(double width) {
+    Display::setNeedsDisplay();
     width_ = width;
     changed();
 }
 
 void BarButtonItem::setTintColor(std::optional<Color> color) {
+    Display::setNeedsDisplay();
     tintColor_ = std::move(color);
     changed();
 }
 
 void BarButtonItem::setEnabled(bool enabled) {
+    Display::setNeedsDisplay();
     enabled_ = enabled;
     changed();
 }
 
 void BarButtonItem::setTarget(std::weak_ptr<const void> target) {
+    Display::setNeedsDisplay();
     hasTarget_ = !target.expired();
     target_ = std::move(target);
 }

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "ui/Color.h"
+#include "ui/Display.h"
 #include "ui/Geometry.h"
 
 #include <functional>
@@ -70,10 +71,16 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
     int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
+    void setTag(int tag) {
+        tag_ = tag;
+        Display::setNeedsDisplay();
+    }
 
     void setTarget(std::weak_ptr<const void> target);
-    void setAction(Action action) { action_ = std::move(action); }
+    void setAction(Action action) {
+        action_ = std::move(action);
+        Display::setNeedsDisplay();
+    }
     bool hasTarget() const { return hasTarget_; }
     // The target, while it lives.
     std::shared_ptr<const void> target() const { return target_.lock(); }

@@ -1,4 +1,5 @@
 #include "ui/Button.h"
+#include "ui/Display.h"
 
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
@@ -35,11 +36,15 @@ std::shared_ptr<Image> Button::lookUp(const std::map<ControlState, std::shared_p
     return nullptr;
 }
 
-void Button::setImage(std::shared_ptr<Image> image, ControlState state) { images_[state] = std::move(image); }
+void Button::setImage(std::shared_ptr<Image> image, ControlState state) {
+    Display::setNeedsDisplay();
+    images_[state] = std::move(image);
+}
 
 std::shared_ptr<Image> Button::imageForState(ControlState state) const { return lookUp(images_, state); }
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, ControlState state) {
+    Display::setNeedsDisplay();
     backgroundImages_[state] = std::move(image);
 }
 

@@ -8,6 +8,7 @@
 // thread only.
 
 #include "ui/Control.h"
+#include "ui/Display.h"
 
 #include <map>
 #include <memory>
@@ -36,11 +37,20 @@ class Button : public Control {
     std::shared_ptr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
 
     bool showsTouchWhenHighlighted() const { return showsTouch_; }
-    void setShowsTouchWhenHighlighted(bool shows) { showsTouch_ = shows; }
+    void setShowsTouchWhenHighlighted(bool shows) {
+        showsTouch_ = shows;
+        Display::setNeedsDisplay();
+    }
     bool adjustsImageWhenHighlighted() const { return adjustsWhenHighlighted_; }
-    void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsWhenHighlighted_ = adjusts; }
+    void setAdjustsImageWhenHighlighted(bool adjusts) {
+        adjustsWhenHighlighted_ = adjusts;
+        Display::setNeedsDisplay();
+    }
     bool adjustsImageWhenDisabled() const { return adjustsWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool adjusts) { adjustsWhenDisabled_ = adjusts; }
+    void setAdjustsImageWhenDisabled(bool adjusts) {
+        adjustsWhenDisabled_ = adjusts;
+        Display::setNeedsDisplay();
+    }
 
     // The larger of the current image's and background image's sizes (0 x 0 without either).
     Size sizeThatFits(Size size) const override;

@@ -1,4 +1,5 @@
 #include "ui/CollectionView.h"
+#include "ui/Display.h"
 
 #include "ui/Touch.h"
 
@@ -38,6 +39,7 @@ CollectionView::~CollectionView() {
 }
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {
+    Display::setNeedsDisplay();
     if (layout_) {
         layout_->collectionView_ = nullptr;
     }
@@ -49,11 +51,13 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
 }
 
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
+    Display::setNeedsDisplay();
     dataSource_ = std::move(dataSource);
     setNeedsLayout();
 }
 
 void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate) {
+    Display::setNeedsDisplay();
     delegate_ = delegate;
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
 }

@@ -1,4 +1,5 @@
 #include "ui/CollectionViewCell.h"
+#include "ui/Display.h"
 
 namespace ui {
 
@@ -9,9 +10,15 @@ CollectionViewCell::CollectionViewCell(const Rect& frame)
     addSubview(contentView_);
 }
 
-void CollectionViewCell::setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+void CollectionViewCell::setHighlighted(bool highlighted) {
+    Display::setNeedsDisplay();
+    highlighted_ = highlighted;
+}
 
-void CollectionViewCell::setSelected(bool selected) { selected_ = selected; }
+void CollectionViewCell::setSelected(bool selected) {
+    Display::setNeedsDisplay();
+    selected_ = selected;
+}
 
 void CollectionViewCell::prepareForReuse() {
     CollectionReusableView::prepareForReuse();

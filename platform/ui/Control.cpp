@@ -1,4 +1,5 @@
 #include "ui/Control.h"
+#include "ui/Display.h"
 
 #include "ui/Touch.h"
 
@@ -41,15 +42,22 @@ void Control::send(ControlEvents events) {
 }
 
 void Control::setEnabled(bool enabled) {
+    Display::setNeedsDisplay();
     enabled_ = enabled;
     if (!enabled) {
         highlighted_ = false;
     }
 }
 
-void Control::setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+void Control::setHighlighted(bool highlighted) {
+    Display::setNeedsDisplay();
+    highlighted_ = highlighted;
+}
 
-void Control::setSelected(bool selected) { selected_ = selected; }
+void Control::setSelected(bool selected) {
+    Display::setNeedsDisplay();
+    selected_ = selected;
+}
 
 ControlState Control::state() const {
     unsigned state = 0;

@@ -11,13 +11,25 @@ namespace ui {
 class GradientLayer : public Layer {
   public:
     const std::vector<Color>& colors() const { return colors_; }
-    void setColors(std::vector<Color> colors) { colors_ = std::move(colors); }
+    void setColors(std::vector<Color> colors) {
+        colors_ = std::move(colors);
+        changed();
+    }
     const std::vector<double>& locations() const { return locations_; }
-    void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+    void setLocations(std::vector<double> locations) {
+        locations_ = std::move(locations);
+        changed();
+    }
     Point startPoint() const { return start_; }
-    void setStartPoint(Point p) { start_ = p; }
+    void setStartPoint(Point p) {
+        start_ = p;
+        changed();
+    }
     Point endPoint() const { return end_; }
-    void setEndPoint(Point p) { end_ = p; }
+    void setEndPoint(Point p) {
+        end_ = p;
+        changed();
+    }
 
   protected:
     void drawInContext(GraphicsContext& ctx) override;

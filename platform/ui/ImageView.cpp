@@ -1,4 +1,5 @@
 #include "ui/ImageView.h"
+#include "ui/Display.h"
 
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
@@ -14,6 +15,7 @@ ImageView::ImageView(std::shared_ptr<Image> image)
 }
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
+    Display::setNeedsDisplay();
     image_ = std::move(image);
     setNeedsDisplay();
 }

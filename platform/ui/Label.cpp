@@ -1,4 +1,5 @@
 #include "ui/Label.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/GraphicsContext.h"
@@ -34,6 +35,7 @@ Label::Label(const Rect& frame) : View(frame), font_(Font::systemFontOfSize(Font
 }
 
 void Label::setText(std::string text) {
+    Display::setNeedsDisplay();
     if (text == text_) {
         return;
     }
@@ -42,31 +44,37 @@ void Label::setText(std::string text) {
 }
 
 void Label::setFont(const Font& font) {
+    Display::setNeedsDisplay();
     font_ = font;
     layoutChanged();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+    Display::setNeedsDisplay();
     alignment_ = alignment;
     layoutChanged();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
+    Display::setNeedsDisplay();
     lineBreakMode_ = mode;
     layoutChanged();
 }
 
 void Label::setNumberOfLines(int lines) {
+    Display::setNeedsDisplay();
     numberOfLines_ = std::max(0, lines);
     layoutChanged();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    Display::setNeedsDisplay();
     adjustsFontSize_ = adjusts;
     layoutChanged();
 }
 
 void Label::setMinimumScaleFactor(double factor) {
+    Display::setNeedsDisplay();
     minimumScaleFactor_ = std::isnan(factor) ? 0 : std::clamp(factor, 0.0, 1.0);
     layoutChanged();
 }

@@ -8,6 +8,7 @@
 // several: wrapped at the given width). The laid-out text is kept between drawings until the
 // text, a setting or the bounds' size changes. Labels take no touches. Main thread only.
 
+#include "ui/Display.h"
 #include "ui/Font.h"
 #include "ui/TextLayout.h"
 #include "ui/View.h"
@@ -27,12 +28,21 @@ class Label : public View {
     const Font& font() const { return font_; }
     void setFont(const Font& font);
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& color) { textColor_ = color; }
+    void setTextColor(const Color& color) {
+        textColor_ = color;
+        Display::setNeedsDisplay();
+    }
     // The colour while highlighted (none: the text colour).
     const std::optional<Color>& highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(std::optional<Color> color) { highlightedTextColor_ = std::move(color); }
+    void setHighlightedTextColor(std::optional<Color> color) {
+        highlightedTextColor_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setHighlighted(bool highlighted) {
+        highlighted_ = highlighted;
+        Display::setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment);
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
@@ -43,9 +53,15 @@ class Label : public View {
 
     // A clear shadow colour draws no shadow.
     const Color& shadowColor() const { return shadowColor_; }
-    void setShadowColor(const Color& color) { shadowColor_ = color; }
+    void setShadowColor(const Color& color) {
+        shadowColor_ = color;
+        Display::setNeedsDisplay();
+    }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size offset) { shadowOffset_ = offset; }
+    void setShadowOffset(Size offset) {
+        shadowOffset_ = offset;
+        Display::setNeedsDisplay();
+    }
 
     // A one-line label whose text is wider than its bounds draws it in a smaller size, but not
     // below minimumScaleFactor times the font's size (a factor of 0 or less keeps the size).

@@ -1,5 +1,7 @@
 #include "ui/Layer.h"
 
+#include "ui/Display.h"
+
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
@@ -104,9 +106,17 @@ Layer::~Layer() {
     }
 }
 
-void Layer::setOpacity(double opacity) { opacity_ = std::clamp(opacity, 0.0, 1.0); }
+void Layer::changed() { Display::setNeedsDisplay(); }
 
-void Layer::setShadowOpacity(double opacity) { shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
+void Layer::setOpacity(double opacity) {
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    changed();
+}
+
+void Layer::setShadowOpacity(double opacity) {
+    shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
+    changed();
+}
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) { insertSublayer(layer, sublayers_.size()); }
 
@@ -116,6 +126,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     keep->removeFromSuperlayer();
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+    changed();
     keep->superlayer_ = this;
 }
 
@@ -126,6 +137,7 @@ void Layer::removeFromSuperlayer() {
     auto& siblings = superlayer_->sublayers_;
     auto keep = shared_from_this();
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+    changed();
     superlayer_ = nullptr;
 }
 

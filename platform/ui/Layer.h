@@ -28,40 +28,73 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Layer& operator=(const Layer&) = delete;
 
     Rect frame() const { return frame_; }
-    void setFrame(const Rect& frame) { frame_ = frame; }
+    void setFrame(const Rect& frame) {
+        frame_ = frame;
+        changed();
+    }
     Rect bounds() const { return {0, 0, frame_.width(), frame_.height()}; }
 
     const Color& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const Color& color) { backgroundColor_ = color; }
+    void setBackgroundColor(const Color& color) {
+        backgroundColor_ = color;
+        changed();
+    }
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) {
+        hidden_ = hidden;
+        changed();
+    }
 
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; }
+    void setBorderWidth(double width) {
+        borderWidth_ = width;
+        changed();
+    }
     const Color& borderColor() const { return borderColor_; }
-    void setBorderColor(const Color& color) { borderColor_ = color; }
+    void setBorderColor(const Color& color) {
+        borderColor_ = color;
+        changed();
+    }
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) {
+        cornerRadius_ = radius;
+        changed();
+    }
     // Clips the content, the sublayers and the subviews to the (rounded) bounds; a clipped layer
     // casts no shadow.
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) {
+        masksToBounds_ = masks;
+        changed();
+    }
 
     // The shadow is the shadow path (in the layer's bounds) or, without one, the layer's rounded
     // background when it is not clear, blurred with a Gaussian of standard deviation
     // shadowRadius points, moved by shadowOffset and drawn in shadowColor at shadowOpacity.
     const Color& shadowColor() const { return shadowColor_; }
-    void setShadowColor(const Color& color) { shadowColor_ = color; }
+    void setShadowColor(const Color& color) {
+        shadowColor_ = color;
+        changed();
+    }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size offset) { shadowOffset_ = offset; }
+    void setShadowOffset(Size offset) {
+        shadowOffset_ = offset;
+        changed();
+    }
     double shadowOpacity() const { return shadowOpacity_; }
     void setShadowOpacity(double opacity);
     double shadowRadius() const { return shadowRadius_; }
-    void setShadowRadius(double radius) { shadowRadius_ = radius; }
+    void setShadowRadius(double radius) {
+        shadowRadius_ = radius;
+        changed();
+    }
     const std::optional<BezierPath>& shadowPath() const { return shadowPath_; }
-    void setShadowPath(std::optional<BezierPath> path) { shadowPath_ = std::move(path); }
+    void setShadowPath(std::optional<BezierPath> path) {
+        shadowPath_ = std::move(path);
+        changed();
+    }
 
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
     Layer* superlayer() const { return superlayer_; }
@@ -75,6 +108,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     void renderInContext(GraphicsContext& ctx);
 
   protected:
+    // Something this layer draws has changed: the screen is drawn again.
+    static void changed();
+
     // The layer's own content, in its bounds, above the background; nothing by default.
     virtual void drawInContext(GraphicsContext& ctx);
 

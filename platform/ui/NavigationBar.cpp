@@ -1,4 +1,5 @@
 #include "ui/NavigationBar.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/BarButton.h"
@@ -55,6 +56,7 @@ std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
 }
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated) {
+    Display::setNeedsDisplay();
     for (auto& item : items_) {
         item->setChangeHandler({});
     }
@@ -138,6 +140,7 @@ void NavigationBar::reloadItemViews(bool animated) {
 }
 
 void NavigationBar::setTranslucent(bool translucent) {
+    Display::setNeedsDisplay();
     if (translucent == translucent_) {
         return;
     }
@@ -149,6 +152,7 @@ void NavigationBar::setTranslucent(bool translucent) {
 }
 
 void NavigationBar::setTintColor(const Color& color) {
+    Display::setNeedsDisplay();
     tintColor_ = color;
     for (auto* button : {&leftButton_, &backButton_, &rightButton_}) {
         if (*button) {
@@ -158,6 +162,7 @@ void NavigationBar::setTintColor(const Color& color) {
 }
 
 void NavigationBar::setTitleTextColor(std::optional<Color> color) {
+    Display::setNeedsDisplay();
     titleTextColor_ = std::move(color);
     titleLabel_->setTextColor(titleTextColor_.value_or(modern() ? Color::blackColor() : Color::whiteColor()));
 }

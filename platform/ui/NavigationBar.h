@@ -10,6 +10,7 @@
 // itself. Buttons are made again when the items change; they are placed in the layout pass.
 // Main thread only.
 
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -46,7 +47,10 @@ class NavigationBar : public View {
     void setTintColor(const Color& color);
     // The bar's own colour from iOS 7 on; none: the platform's light grey.
     const std::optional<Color>& barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<Color> color) { barTintColor_ = std::move(color); }
+    void setBarTintColor(std::optional<Color> color) {
+        barTintColor_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
     // The title's colour; none: black from iOS 7 on, white before.
     const std::optional<Color>& titleTextColor() const { return titleTextColor_; }
     void setTitleTextColor(std::optional<Color> color);

@@ -1,5 +1,7 @@
 #include "ui/ProgressView.h"
 
+#include "ui/Display.h"
+
 #include "core/Platform.h"
 #include "core/RunLoop.h"
 #include "ui/GraphicsContext.h"
@@ -28,6 +30,7 @@ ProgressView::ProgressView(ProgressViewStyle style)
 ProgressView::ProgressView(const Rect& frame) : View(frame) {}
 
 void ProgressView::setProgress(double progress, bool animated) {
+    Display::setNeedsDisplay();
     const double drawn = presentationProgress();
     progress_ = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
     if (animated && drawn != progress_) {
@@ -59,6 +62,9 @@ void ProgressView::drawRect(GraphicsContext& ctx, const Rect& rect) {
     const Color fill = progressTint_.value_or(modern() ? Color::rgb(0, 122, 255) : Color::rgb(42, 104, 200));
     ctx.fillRect(b, track, radius);
     const double width = b.width() * presentationProgress();
+    if (animationStart_ && presentationProgress() != progress_) {
+        Display::requestNextFrame();
+    }
     if (width > 0) {
         ctx.fillRect({b.x(), b.y(), width, b.height()}, fill, radius);
     }

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "core/Clock.h"
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <optional>
@@ -25,7 +26,10 @@ class ProgressView : public View {
     explicit ProgressView(const Rect& frame);
 
     ProgressViewStyle progressViewStyle() const { return style_; }
-    void setProgressViewStyle(ProgressViewStyle style) { style_ = style; }
+    void setProgressViewStyle(ProgressViewStyle style) {
+        style_ = style;
+        Display::setNeedsDisplay();
+    }
 
     // Clamped to 0...1; a value that is not a number counts as 0.
     double progress() const { return progress_; }
@@ -35,9 +39,15 @@ class ProgressView : public View {
 
     // none: the platform's colours.
     const std::optional<Color>& progressTintColor() const { return progressTint_; }
-    void setProgressTintColor(std::optional<Color> color) { progressTint_ = std::move(color); }
+    void setProgressTintColor(std::optional<Color> color) {
+        progressTint_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
     const std::optional<Color>& trackTintColor() const { return trackTint_; }
-    void setTrackTintColor(std::optional<Color> color) { trackTint_ = std::move(color); }
+    void setTrackTintColor(std::optional<Color> color) {
+        trackTint_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
 
     // Its width and the style's standard height.
     Size sizeThatFits(Size size) const override;

@@ -1,4 +1,5 @@
 #include "ui/RefreshControl.h"
+#include "ui/Display.h"
 
 #include "ui/ActivityIndicatorView.h"
 #include "ui/GraphicsContext.h"
@@ -21,6 +22,7 @@ RefreshControl::~RefreshControl() = default;
 ScrollView* RefreshControl::scrollView() const { return dynamic_cast<ScrollView*>(superview()); }
 
 void RefreshControl::setTintColor(std::optional<Color> color) {
+    Display::setNeedsDisplay();
     tintColor_ = std::move(color);
     spinner_->setColor(tintColor_);
 }

@@ -1,4 +1,5 @@
 #include "ui/ScrollView.h"
+#include "ui/Display.h"
 
 #include "core/RunLoop.h"
 #include "core/Timer.h"
@@ -104,6 +105,7 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::setContentSize(Size size) {
+    Display::setNeedsDisplay();
     if (size == contentSize_) {
         return;
     }
@@ -111,9 +113,13 @@ void ScrollView::setContentSize(Size size) {
     setNeedsLayout();
 }
 
-void ScrollView::setContentOffset(Point offset) { applyOffset(offset); }
+void ScrollView::setContentOffset(Point offset) {
+    Display::setNeedsDisplay();
+    applyOffset(offset);
+}
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
+    Display::setNeedsDisplay();
     if (!animated) {
         applyOffset(offset);
         return;
@@ -129,6 +135,7 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
+    Display::setNeedsDisplay();
     const EdgeInsets old = contentInset_;
     const Point offset = contentOffset();
     contentInset_ = inset;
@@ -145,6 +152,7 @@ void ScrollView::setContentInset(const EdgeInsets& inset) {
 }
 
 void ScrollView::setScrollEnabled(bool enabled) {
+    Display::setNeedsDisplay();
     scrollEnabled_ = enabled;
     pan_->setEnabled(enabled);
     if (!enabled) {

@@ -10,6 +10,7 @@
 // and each change of the offset reaches the delegate (held weakly) as scrollViewDidScroll. Taps
 // go on to the content; a drag, once recognised, cancels its touch in the content. Main thread only.
 
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <memory>
@@ -61,23 +62,41 @@ class ScrollView : public View {
     void setContentInset(const EdgeInsets& inset);
     // Kept for the scroll indicators, which stay within them.
     EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
-    void setScrollIndicatorInsets(const EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
+    void setScrollIndicatorInsets(const EdgeInsets& insets) {
+        scrollIndicatorInsets_ = insets;
+        Display::setNeedsDisplay();
+    }
 
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled);
     bool bounces() const { return bounces_; }
-    void setBounces(bool bounces) { bounces_ = bounces; }
+    void setBounces(bool bounces) {
+        bounces_ = bounces;
+        Display::setNeedsDisplay();
+    }
     // Drags move the content vertically (or horizontally) even when it fits.
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
-    void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
+    void setAlwaysBounceVertical(bool bounces) {
+        alwaysBounceVertical_ = bounces;
+        Display::setNeedsDisplay();
+    }
     bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
-    void setAlwaysBounceHorizontal(bool bounces) { alwaysBounceHorizontal_ = bounces; }
+    void setAlwaysBounceHorizontal(bool bounces) {
+        alwaysBounceHorizontal_ = bounces;
+        Display::setNeedsDisplay();
+    }
     // Kept for the status bar's scroll-to-top tap.
     bool scrollsToTop() const { return scrollsToTop_; }
-    void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
+    void setScrollsToTop(bool scrolls) {
+        scrollsToTop_ = scrolls;
+        Display::setNeedsDisplay();
+    }
 
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+        Display::setNeedsDisplay();
+    }
 
     // A finger is down on the content; it has moved it; the content moves freely after a release.
     bool isTracking() const { return tracking_; }

@@ -1,5 +1,7 @@
 #include "ui/ScrollingLabel.h"
 
+#include "ui/Display.h"
+
 #include "core/RunLoop.h"
 #include "ui/GraphicsContext.h"
 
@@ -19,11 +21,13 @@ ScrollingLabel::ScrollingLabel(const Rect& frame) : Label(frame), laidOutWidth_(
 }
 
 void ScrollingLabel::setScrollType(ScrollType type) {
+    Display::setNeedsDisplay();
     type_ = type;
     restartScrolling();
 }
 
 void ScrollingLabel::setScrollDuration(double seconds) {
+    Display::setNeedsDisplay();
     if (seconds > 0) {
         scrollDuration_ = seconds;
         restartScrolling();
@@ -31,15 +35,25 @@ void ScrollingLabel::setScrollDuration(double seconds) {
 }
 
 void ScrollingLabel::setPauseInterval(double seconds) {
+    Display::setNeedsDisplay();
     pause_ = nonNegative(seconds);
     restartScrolling();
 }
 
-void ScrollingLabel::setGap(double points) { gap_ = nonNegative(points); }
+void ScrollingLabel::setGap(double points) {
+    Display::setNeedsDisplay();
+    gap_ = nonNegative(points);
+}
 
-void ScrollingLabel::setFadeLength(double points) { fadeLength_ = nonNegative(points); }
+void ScrollingLabel::setFadeLength(double points) {
+    Display::setNeedsDisplay();
+    fadeLength_ = nonNegative(points);
+}
 
-void ScrollingLabel::setAnimationCurve(AnimationOptions curve) { curve_ = curve; }
+void ScrollingLabel::setAnimationCurve(AnimationOptions curve) {
+    Display::setNeedsDisplay();
+    curve_ = curve;
+}
 
 void ScrollingLabel::restartScrolling() { scrollStart_ = core::RunLoop::main().now(); }
 
@@ -99,6 +113,8 @@ void ScrollingLabel::drawTextInRect(GraphicsContext& ctx, const Rect& rect) {
 }
 
 void ScrollingLabel::drawScrolling(GraphicsContext& ctx, const Rect& rect) {
+    // The text moves by the clock: the next frame shows it elsewhere.
+    Display::requestNextFrame();
     TextLayout layout(text(), font(), {});
     const double y = rect.y() + (rect.height() - layout.size().height) / 2;
     const double x = rect.x() + textOffset();

@@ -1,4 +1,5 @@
 #include "ui/SearchBar.h"
+#include "ui/Display.h"
 
 #include "ui/BitmapContext.h"
 #include "ui/Button.h"
@@ -229,21 +230,32 @@ SearchBar::~SearchBar() { static_cast<ScopeBar&>(*scopeBar_).barGone(); }
 // ---- Text
 
 const std::string& SearchBar::text() const { return field_->text(); }
-void SearchBar::setText(std::string_view text) { field_->setText(text); }
+void SearchBar::setText(std::string_view text) {
+    Display::setNeedsDisplay();
+    field_->setText(text);
+}
 const std::string& SearchBar::placeholder() const { return field_->placeholder(); }
-void SearchBar::setPlaceholder(std::string_view placeholder) { field_->setPlaceholder(placeholder); }
+void SearchBar::setPlaceholder(std::string_view placeholder) {
+    Display::setNeedsDisplay();
+    field_->setPlaceholder(placeholder);
+}
 TextAutocapitalizationType SearchBar::autocapitalizationType() const {
     return field_->autocapitalizationType();
 }
 void SearchBar::setAutocapitalizationType(TextAutocapitalizationType type) {
+    Display::setNeedsDisplay();
     field_->setAutocapitalizationType(type);
 }
 TextAutocorrectionType SearchBar::autocorrectionType() const { return field_->autocorrectionType(); }
-void SearchBar::setAutocorrectionType(TextAutocorrectionType type) { field_->setAutocorrectionType(type); }
+void SearchBar::setAutocorrectionType(TextAutocorrectionType type) {
+    Display::setNeedsDisplay();
+    field_->setAutocorrectionType(type);
+}
 
 // ---- Cancel and scope
 
 void SearchBar::setShowsCancelButton(bool shows, bool animated) {
+    Display::setNeedsDisplay();
     showsCancel_ = shows;
     if (animated) {
         auto self = weak_from_this();
@@ -258,17 +270,20 @@ void SearchBar::setShowsCancelButton(bool shows, bool animated) {
 }
 
 void SearchBar::setScopeButtonTitles(std::vector<std::string> titles) {
+    Display::setNeedsDisplay();
     scopeTitles_ = std::move(titles);
     setSelectedScopeButtonIndex(selectedScope_);
     placeSubviews();
 }
 
 void SearchBar::setSelectedScopeButtonIndex(int index) {
+    Display::setNeedsDisplay();
     const int last = std::max(0, static_cast<int>(scopeTitles_.size()) - 1);
     selectedScope_ = std::clamp(index, 0, last);
 }
 
 void SearchBar::setShowsScopeBar(bool shows) {
+    Display::setNeedsDisplay();
     showsScopeBar_ = shows;
     placeSubviews();
 }
@@ -287,12 +302,14 @@ void SearchBar::scopeTapped(int index) {
 // ---- Look
 
 void SearchBar::setTintColor(const Color& color) {
+    Display::setNeedsDisplay();
     tintColor_ = color;
     field_->setTintColor(color);
     cancelLabel_->setTextColor(color);
 }
 
 void SearchBar::setSearchFieldBackgroundImage(std::shared_ptr<Image> image, ControlState state) {
+    Display::setNeedsDisplay();
     fieldBackgrounds_[state] = std::move(image);
     applyFieldLook();
 }
@@ -302,6 +319,7 @@ std::shared_ptr<Image> SearchBar::searchFieldBackgroundImageForState(ControlStat
 }
 
 void SearchBar::setImage(std::shared_ptr<Image> image, SearchBarIcon icon, ControlState state) {
+    Display::setNeedsDisplay();
     icons_[{icon, state}] = std::move(image);
     applyFieldLook();
 }

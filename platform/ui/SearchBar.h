@@ -15,6 +15,7 @@
 // thread only.
 
 #include "ui/Control.h"
+#include "ui/Display.h"
 #include "ui/TextField.h"
 #include "ui/View.h"
 
@@ -74,7 +75,10 @@ class SearchBar : public View {
     const std::shared_ptr<TextField>& searchField() const { return field_; }
 
     std::shared_ptr<SearchBarDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) {
+        delegate_ = std::move(delegate);
+        Display::setNeedsDisplay();
+    }
 
     // ---- The Cancel button
     bool showsCancelButton() const { return showsCancel_; }
@@ -99,7 +103,10 @@ class SearchBar : public View {
     const Color& tintColor() const { return tintColor_; }
     void setTintColor(const Color& color);
     const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(std::shared_ptr<Image> image) {
+        backgroundImage_ = std::move(image);
+        Display::setNeedsDisplay();
+    }
     void setSearchFieldBackgroundImage(std::shared_ptr<Image> image, ControlState state);
     std::shared_ptr<Image> searchFieldBackgroundImageForState(ControlState state) const;
     void setImage(std::shared_ptr<Image> image, SearchBarIcon icon, ControlState state);

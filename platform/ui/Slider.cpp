@@ -1,4 +1,5 @@
 #include "ui/Slider.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/GraphicsContext.h"
@@ -27,11 +28,13 @@ double Slider::standardHeight() { return modern() ? 31 : 23; }
 Slider::Slider(const Rect& frame) : Control(frame) {}
 
 void Slider::setValue(double value, bool animated) {
+    Display::setNeedsDisplay();
     (void)animated;
     value_ = std::isnan(value) ? minimum_ : std::clamp(value, minimum_, maximum_);
 }
 
 void Slider::setMinimumValue(double minimum) {
+    Display::setNeedsDisplay();
     if (std::isnan(minimum)) {
         return;
     }
@@ -41,6 +44,7 @@ void Slider::setMinimumValue(double minimum) {
 }
 
 void Slider::setMaximumValue(double maximum) {
+    Display::setNeedsDisplay();
     if (std::isnan(maximum)) {
         return;
     }

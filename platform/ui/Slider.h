@@ -8,6 +8,7 @@
 // thread only.
 
 #include "ui/Control.h"
+#include "ui/Display.h"
 
 #include <optional>
 
@@ -31,15 +32,27 @@ class Slider : public Control {
     double maximumValue() const { return maximum_; }
     void setMaximumValue(double maximum);
     bool isContinuous() const { return continuous_; }
-    void setContinuous(bool continuous) { continuous_ = continuous; }
+    void setContinuous(bool continuous) {
+        continuous_ = continuous;
+        Display::setNeedsDisplay();
+    }
 
     // none: the platform's colours.
     const std::optional<Color>& minimumTrackTintColor() const { return minimumTint_; }
-    void setMinimumTrackTintColor(std::optional<Color> color) { minimumTint_ = std::move(color); }
+    void setMinimumTrackTintColor(std::optional<Color> color) {
+        minimumTint_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
     const std::optional<Color>& maximumTrackTintColor() const { return maximumTint_; }
-    void setMaximumTrackTintColor(std::optional<Color> color) { maximumTint_ = std::move(color); }
+    void setMaximumTrackTintColor(std::optional<Color> color) {
+        maximumTint_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
     const std::optional<Color>& thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(std::optional<Color> color) { thumbTint_ = std::move(color); }
+    void setThumbTintColor(std::optional<Color> color) {
+        thumbTint_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
 
     // The track across the bounds, centred vertically; the thumb for a value on it.
     Rect trackRectForBounds(const Rect& bounds) const;

@@ -1,4 +1,5 @@
 #include "ui/TabBar.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/GraphicsContext.h"
@@ -33,6 +34,7 @@ TabBar::TabBar(const Rect& frame)
 }
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
+    Display::setNeedsDisplay();
     items_ = std::move(items);
     if (selected_ >= static_cast<int>(items_.size())) {
         selected_ = items_.empty() ? -1 : 0;

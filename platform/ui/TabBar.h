@@ -6,6 +6,7 @@
 // selected one runs the selection handler with that item's index (the tab bar controller then
 // selects it). Main thread only.
 
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -26,12 +27,21 @@ class TabBar : public View {
     void setItems(std::vector<std::shared_ptr<TabBarItem>> items);
     // The selected item's index; -1 for none.
     int selectedIndex() const { return selected_; }
-    void setSelectedIndex(int index) { selected_ = index; }
+    void setSelectedIndex(int index) {
+        selected_ = index;
+        Display::setNeedsDisplay();
+    }
 
     const Color& tintColor() const { return tintColor_; }
-    void setTintColor(const Color& color) { tintColor_ = color; }
+    void setTintColor(const Color& color) {
+        tintColor_ = color;
+        Display::setNeedsDisplay();
+    }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent) {
+        translucent_ = translucent;
+        Display::setNeedsDisplay();
+    }
 
     void setSelectionHandler(std::function<void(int index)> handler) {
         selectionHandler_ = std::move(handler);

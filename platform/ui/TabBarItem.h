@@ -5,6 +5,7 @@
 // (ViewController::tabBarItem), titled with the controller's title. The tab bar that shows it
 // hears of its changes. Main thread only.
 
+#include "ui/Display.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,14 +26,19 @@ class TabBarItem {
     void setTitle(std::string title) {
         title_ = std::move(title);
         changed();
+        Display::setNeedsDisplay();
     }
     const std::shared_ptr<Image>& image() const { return image_; }
     void setImage(std::shared_ptr<Image> image) {
         image_ = std::move(image);
         changed();
+        Display::setNeedsDisplay();
     }
     int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
+    void setTag(int tag) {
+        tag_ = tag;
+        Display::setNeedsDisplay();
+    }
 
     // For the tab bar: one function told of every change.
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }

@@ -1,4 +1,5 @@
 #include "ui/TableView.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/GraphicsContext.h"
@@ -129,16 +130,19 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
 TableView::~TableView() = default;
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
+    Display::setNeedsDisplay();
     dataSource_ = std::move(dataSource);
     setNeedsLayout();
 }
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+    Display::setNeedsDisplay();
     delegate_ = delegate;
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
 }
 
 void TableView::setRowHeight(double height) {
+    Display::setNeedsDisplay();
     rowHeight_ = height;
     if (loaded_) {
         rebuildGeometry();
@@ -150,6 +154,7 @@ void TableView::setRowHeight(double height) {
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
+    Display::setNeedsDisplay();
     separatorStyle_ = style;
     for (const auto& [path, cell] : visible_) {
         configure(*cell, path);
@@ -157,6 +162,7 @@ void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
 }
 
 void TableView::setSeparatorColor(const Color& color) {
+    Display::setNeedsDisplay();
     separatorColor_ = color;
     setSeparatorStyle(separatorStyle_);
 }
@@ -679,6 +685,7 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
 // ---- Editing
 
 void TableView::setEditing(bool editing, bool animated) {
+    Display::setNeedsDisplay();
     editing_ = editing;
     for (const auto& [path, cell] : visible_) {
         cell->showDeleteConfirmation(false);

@@ -13,6 +13,7 @@
 // rows show a delete control, and a swipe to the left on an editable row shows its "Delete"
 // button; its tap commits the deletion through the data source. Main thread only.
 
+#include "ui/Display.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollView.h"
 #include "ui/TableViewCell.h"
@@ -131,7 +132,10 @@ class TableView : public ScrollView {
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
 
     bool isEditing() const { return editing_; }
-    void setEditing(bool editing) { setEditing(editing, false); }
+    void setEditing(bool editing) {
+        setEditing(editing, false);
+        Display::setNeedsDisplay();
+    }
     virtual void setEditing(bool editing, bool animated);
 
     void layoutSubviews() override;

@@ -1,4 +1,5 @@
 #include "ui/TableViewCell.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/Control.h"
@@ -149,6 +150,7 @@ TableViewCell::~TableViewCell() = default;
 TableView* TableViewCell::tableView() const { return dynamic_cast<TableView*>(superview()); }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
+    Display::setNeedsDisplay();
     if (backgroundView_) {
         backgroundView_->removeFromSuperview();
     }
@@ -172,6 +174,7 @@ const std::shared_ptr<View>& TableViewCell::selectedBackgroundView() {
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
+    Display::setNeedsDisplay();
     const bool shown = selectedBackgroundView_ && selectedBackgroundView_->superview() == this;
     if (shown) {
         selectedBackgroundView_->removeFromSuperview();
@@ -183,11 +186,13 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
 }
 
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style) {
+    Display::setNeedsDisplay();
     selectionStyle_ = style;
     updateSelectionLook(false);
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+    Display::setNeedsDisplay();
     accessoryType_ = type;
     if (type == TableViewCellAccessoryType::none) {
         if (accessoryView_) {
@@ -205,11 +210,13 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
 }
 
 void TableViewCell::setSelected(bool selected, bool animated) {
+    Display::setNeedsDisplay();
     selected_ = selected;
     updateSelectionLook(animated);
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool animated) {
+    Display::setNeedsDisplay();
     highlighted_ = highlighted;
     updateSelectionLook(animated);
 }
@@ -251,6 +258,7 @@ void TableViewCell::updateSelectionLook(bool animated) {
 }
 
 void TableViewCell::setEditing(bool editing, bool animated) {
+    Display::setNeedsDisplay();
     if (editing == editing_) {
         return;
     }
@@ -304,6 +312,7 @@ void TableViewCell::addEditingControl(bool animated) {
 }
 
 void TableViewCell::setEditingStyle(TableViewCellEditingStyle style) {
+    Display::setNeedsDisplay();
     if (style == editingStyle_) {
         return;
     }
@@ -357,6 +366,7 @@ void TableViewCell::deleteButtonTapped() {
 }
 
 void TableViewCell::setSeparator(TableViewCellSeparatorStyle style, const Color& color, double leftInset) {
+    Display::setNeedsDisplay();
     if (style == TableViewCellSeparatorStyle::none) {
         if (separatorView_) {
             separatorView_->setHidden(true);

@@ -11,6 +11,7 @@
 // Subclasses extend layoutSubviews, setSelected, setHighlighted and setEditing, calling the base
 // first. Main thread only.
 
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <memory>
@@ -69,14 +70,23 @@ class TableViewCell : public View {
     void setAccessoryType(TableViewCellAccessoryType type);
 
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected) { setSelected(selected, false); }
+    void setSelected(bool selected) {
+        setSelected(selected, false);
+        Display::setNeedsDisplay();
+    }
     // Animated off: the selected background fades out.
     virtual void setSelected(bool selected, bool animated);
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
+    void setHighlighted(bool highlighted) {
+        setHighlighted(highlighted, false);
+        Display::setNeedsDisplay();
+    }
     virtual void setHighlighted(bool highlighted, bool animated);
     bool isEditing() const { return editing_; }
-    void setEditing(bool editing) { setEditing(editing, false); }
+    void setEditing(bool editing) {
+        setEditing(editing, false);
+        Display::setNeedsDisplay();
+    }
     virtual void setEditing(bool editing, bool animated);
     // What editing shows on this row (the table sets it from its data source).
     TableViewCellEditingStyle editingStyle() const { return editingStyle_; }

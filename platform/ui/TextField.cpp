@@ -1,4 +1,5 @@
 #include "ui/TextField.h"
+#include "ui/Display.h"
 
 #include "core/Strings.h"
 #include "ui/BitmapContext.h"
@@ -68,6 +69,7 @@ TextField::~TextField() = default;
 // ---- Content and look
 
 void TextField::setText(std::string_view text) {
+    Display::setNeedsDisplay();
     text_ = oneLine(detail::validUTF8(text));
     caret_ = text_.size();
     scroll_ = 0;
@@ -75,15 +77,18 @@ void TextField::setText(std::string_view text) {
 }
 
 void TextField::setPlaceholder(std::string_view placeholder) {
+    Display::setNeedsDisplay();
     placeholder_ = detail::validUTF8(placeholder);
 }
 
 void TextField::setFont(const Font& font) {
+    Display::setNeedsDisplay();
     font_ = font;
     updateOverlays();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> view) {
+    Display::setNeedsDisplay();
     if (view == leftView_) {
         return;
     }
@@ -98,11 +103,13 @@ void TextField::setLeftView(std::shared_ptr<View> view) {
 }
 
 void TextField::setLeftViewMode(TextFieldViewMode mode) {
+    Display::setNeedsDisplay();
     leftViewMode_ = mode;
     updateOverlays();
 }
 
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
+    Display::setNeedsDisplay();
     clearButtonMode_ = mode;
     updateOverlays();
 }

@@ -16,6 +16,7 @@
 // thread only.
 
 #include "ui/Control.h"
+#include "ui/Display.h"
 #include "ui/Font.h"
 #include "ui/KeyInput.h"
 
@@ -79,15 +80,27 @@ class TextField : public Control, public KeyInput {
     const Font& font() const { return font_; }
     void setFont(const Font& font);
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& color) { textColor_ = color; }
+    void setTextColor(const Color& color) {
+        textColor_ = color;
+        Display::setNeedsDisplay();
+    }
     const Color& placeholderColor() const { return placeholderColor_; }
-    void setPlaceholderColor(const Color& color) { placeholderColor_ = color; }
+    void setPlaceholderColor(const Color& color) {
+        placeholderColor_ = color;
+        Display::setNeedsDisplay();
+    }
     // The caret's colour.
     const Color& tintColor() const { return tintColor_; }
-    void setTintColor(const Color& color) { tintColor_ = color; }
+    void setTintColor(const Color& color) {
+        tintColor_ = color;
+        Display::setNeedsDisplay();
+    }
     // Stretched to the bounds, under the text (nullptr: none).
     const std::shared_ptr<Image>& background() const { return background_; }
-    void setBackground(std::shared_ptr<Image> image) { background_ = std::move(image); }
+    void setBackground(std::shared_ptr<Image> image) {
+        background_ = std::move(image);
+        Display::setNeedsDisplay();
+    }
 
     // A view of the caller's at the left edge, vertically centred, kept at its size; it becomes a
     // subview of the field (nullptr: none).
@@ -102,12 +115,21 @@ class TextField : public Control, public KeyInput {
     const std::shared_ptr<Button>& clearButton() const { return clearButton_; }
 
     TextAutocapitalizationType autocapitalizationType() const { return autocapitalization_; }
-    void setAutocapitalizationType(TextAutocapitalizationType type) { autocapitalization_ = type; }
+    void setAutocapitalizationType(TextAutocapitalizationType type) {
+        autocapitalization_ = type;
+        Display::setNeedsDisplay();
+    }
     TextAutocorrectionType autocorrectionType() const { return autocorrection_; }
-    void setAutocorrectionType(TextAutocorrectionType type) { autocorrection_ = type; }
+    void setAutocorrectionType(TextAutocorrectionType type) {
+        autocorrection_ = type;
+        Display::setNeedsDisplay();
+    }
 
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
+        delegate_ = std::move(delegate);
+        Display::setNeedsDisplay();
+    }
 
     // ---- Editing
     bool isEditing() const { return editing_; }

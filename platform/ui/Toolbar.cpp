@@ -1,4 +1,5 @@
 #include "ui/Toolbar.h"
+#include "ui/Display.h"
 
 #include "core/Platform.h"
 #include "ui/BarButton.h"
@@ -28,6 +29,7 @@ Toolbar::~Toolbar() {
 }
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
+    Display::setNeedsDisplay();
     (void)animated;
     for (auto& item : items_) {
         item->setChangeHandler({});
@@ -66,6 +68,7 @@ void Toolbar::reloadButtons() {
 }
 
 void Toolbar::setTintColor(const Color& color) {
+    Display::setNeedsDisplay();
     tintColor_ = color;
     for (auto& button : buttons_) {
         if (button) {

@@ -6,6 +6,7 @@
 // one) and 44 high. Items are drawn in the tint colour over the bar tint; from iOS 7 on it is
 // translucent by default, with a hairline along its top. Main thread only.
 
+#include "ui/Display.h"
 #include "ui/View.h"
 
 #include <memory>
@@ -30,12 +31,18 @@ class Toolbar : public View {
     void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
 
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent) {
+        translucent_ = translucent;
+        Display::setNeedsDisplay();
+    }
     const Color& tintColor() const { return tintColor_; }
     void setTintColor(const Color& color);
     // The bar's own colour from iOS 7 on; none: the platform's light grey.
     const std::optional<Color>& barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<Color> color) { barTintColor_ = std::move(color); }
+    void setBarTintColor(std::optional<Color> color) {
+        barTintColor_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
 
     // The button that shows the item (nullptr for spaces and items not shown).
     std::shared_ptr<BarButton> buttonForItem(const BarButtonItem* item) const;

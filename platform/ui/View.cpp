@@ -1,5 +1,7 @@
 #include "ui/View.h"
 
+#include "ui/Display.h"
+
 #include "core/RunLoop.h"
 #include "ui/BitmapContext.h"
 #include "ui/GestureRecognizer.h"
@@ -141,15 +143,26 @@ void View::setFrame(const Rect& frame) {
     if (frame == frame_) {
         return;
     }
+    Display::setNeedsDisplay();
     const Rect drawn = presentationFrame();
     applyFrame(frame);
     animatableChanged(detail::AnimatedProperty::frame, drawn);
 }
 
 void View::setBounds(const Rect& bounds) {
+    if (bounds.origin != boundsOrigin_) {
+        Display::setNeedsDisplay();
+    }
     boundsOrigin_ = bounds.origin;
     const Point c = center();
     setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height()});
+}
+
+void View::setBoundsOrigin(Point origin) {
+    if (origin != boundsOrigin_) {
+        boundsOrigin_ = origin;
+        Display::setNeedsDisplay();
+    }
 }
 
 void View::setCenter(Point center) {
@@ -274,6 +287,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
         return;
     }
     auto keep = view;
+    Display::setNeedsDisplay();
     if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const auto from = static_cast<std::size_t>(it - subviews_.begin());
@@ -315,6 +329,7 @@ void View::removeFromSuperview() {
                            [this](const auto& v) { return v.get() == this; });
     assert(it != parent->subviews_.end());
     std::shared_ptr<View> keep = *it;
+    Display::setNeedsDisplay();
     Window* oldWindow = window();
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
@@ -335,6 +350,7 @@ void View::bringSubviewToFront(const View* view) {
         std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
     if (it != subviews_.end()) {
         std::rotate(it, it + 1, subviews_.end());
+        Display::setNeedsDisplay();
     }
 }
 
@@ -343,6 +359,7 @@ void View::sendSubviewToBack(const View* view) {
         std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
     if (it != subviews_.end()) {
         std::rotate(subviews_.begin(), it, it + 1);
+        Display::setNeedsDisplay();
     }
 }
 
@@ -460,11 +477,16 @@ void View::sizeToFit() {
 
 void View::drawRect(GraphicsContext&, const Rect&) {}
 
+void View::setNeedsDisplay() { Display::setNeedsDisplay(); }
+
 void View::drawHierarchy(GraphicsContext& ctx, const Rect& frame) {
     if (layer_->isHidden()) {
         return;
     }
     auto keep = weak_from_this().lock();
+    if (isAnimating()) {
+        Display::requestNextFrame();
+    }
     Layer::Box box{frame, boundsOrigin_, presentationAlpha(), presentationBackgroundColor()};
     layer_->render(
         ctx, box, [&] { drawRect(ctx, bounds()); },

@@ -145,8 +145,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // ---- Drawing
     // Draws the view's own content in its bounds, after the background; nothing by default.
     virtual void drawRect(GraphicsContext& ctx, const Rect& rect);
-    // Views are drawn afresh for every picture; kept so that content changes read as elsewhere.
-    void setNeedsDisplay() {}
+    // The view's content has changed: the screen is drawn again (views are drawn afresh for every
+    // picture, so nothing is kept).
+    void setNeedsDisplay();
     // Draws the view with its subviews (as drawn now) with its top-left corner at the context's
     // origin.
     void renderInContext(GraphicsContext& ctx);
@@ -188,7 +189,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   protected:
     // Moves the bounds' origin (what a scroll view scrolls) and leaves the frame as it is.
-    void setBoundsOrigin(Point origin) { boundsOrigin_ = origin; }
+    void setBoundsOrigin(Point origin);
 
     // Hooks around hierarchy changes; nothing by default.
     virtual void willMoveToSuperview(View* newSuperview);

@@ -424,6 +424,21 @@ TEST_F(HTTPClientTest, ServerCertificateFromAnUnknownAuthorityFails) {
     EXPECT_TRUE(service().requests().empty());
 }
 
+TEST_F(HTTPClientTest, AConnectionRedirectSendsAHostsConnectionsElsewhereKeepingItsName) {
+    // The service's certificate names 127.0.0.1; the client asks for port 443, where nothing listens.
+    core::Platform::setConnectionRedirects({"127.0.0.1:443:127.0.0.1:" + std::to_string(service().port())});
+    auto client = net::HTTPClient::create("https://127.0.0.1/api/v1/");
+    client->setAuthorizationHeader("orvalo_api", kPassword);
+    auto outcome = fetch(*client, Method::get, "mixtapes/popular");
+    EXPECT_TRUE(outcome->succeeded);
+    ASSERT_EQ(service().requestsTo("/api/v1/mixtapes/popular").size(), 1u);
+    EXPECT_EQ(service().requestsTo("/api/v1/mixtapes/popular")[0].header("Host"), "127.0.0.1");
+
+    core::Platform::setConnectionRedirects({});
+    auto direct = fetch(*client, Method::get, "mixtapes/popular");
+    EXPECT_FALSE(direct->succeeded) << "without the redirect nothing answers on port 443";
+}
+
 TEST_F(HTTPClientTest, DroppedConnectionFails) {
     service().setOverride("/api/v1/mixtapes/popular", {.dropConnection = true});
     auto client = catalogueClient();

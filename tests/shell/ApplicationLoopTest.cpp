@@ -12,11 +12,16 @@
 #include "support/TempDir.h"
 #include "ui/Application.h"
 
+#include "ui/Image.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -81,8 +86,10 @@ TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEver
 // The real program, started with its output in a pipe.
 class Child {
   public:
-    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home and its output in a pipe.
-    explicit Child(const std::filesystem::path& home) {
+    // Starts the program with XDG_DATA_HOME and XDG_CACHE_HOME in home, its output in a pipe and
+    // no display, or the X display named.
+    explicit Child(const std::filesystem::path& home, const std::string& display = {},
+                   std::vector<std::string> command = {ORVALO_EXECUTABLE}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             return;
@@ -90,24 +97,41 @@ class Child {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);
-            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CACHE_HOME=", 0) != 0) {
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CACHE_HOME=", 0) != 0 &&
+                entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
                 env.push_back(entry);
             }
         }
         env.push_back("XDG_DATA_HOME=" + (home / "data").string());
         env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+        if (!display.empty()) {
+            env.push_back("DISPLAY=" + display);
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        }
         std::vector<char*> envp;
         for (auto& e : env) {
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
-        std::string program = ORVALO_EXECUTABLE;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv;
+        for (auto& word : command) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string program = command.front();
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+        // A group of its own, so that whatever it starts goes with it should the test fail.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned =
+            ::posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -116,7 +140,7 @@ class Child {
     }
     ~Child() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            ::kill(-pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) {
@@ -127,10 +151,10 @@ class Child {
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    // Reads output until it holds a whole line or the time is up.
-    bool readLine(std::chrono::seconds timeout) {
+    // Reads output until it holds `count` whole lines or the time is up.
+    bool readLines(std::size_t count, std::chrono::seconds timeout) {
         const auto deadline = Clock::now() + timeout;
-        while (output.find('\n') == std::string::npos) {
+        while (static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) < count) {
             if (!readSome(deadline)) {
                 return false;
             }
@@ -187,11 +211,21 @@ class Child {
 
 class OrvaloProcessTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceAndEndsCleanlyOnTheSignal) {
+TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceWritesItsScreenAndEndsCleanlyOnTheSignal) {
     testsupport::TempDir home;
     Child child(home.path());
     ASSERT_TRUE(child.started()) << std::strerror(errno);
-    ASSERT_TRUE(child.readLine(30s)) << "no line; output so far: " << child.output;
+    ASSERT_TRUE(child.readLines(2, 30s)) << "output so far: " << child.output;
+
+    // Without a display the screen goes into the Caches folder once it has settled.
+    const auto screen = home.path() / "cache" / "orvalo" / "screen.png";
+    for (int i = 0; i < 300 && !std::filesystem::exists(screen); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto picture = ui::Image::imageWithContentsOfFile(screen);
+    ASSERT_TRUE(picture) << "no screen at " << screen;
+    EXPECT_EQ(picture->pixelWidth(), 640);
+    EXPECT_EQ(picture->pixelHeight(), 1136);
 
     // Still running after its line, until the signal comes.
     std::this_thread::sleep_for(200ms);
@@ -209,11 +243,130 @@ TEST_P(OrvaloProcessTest, LaunchesLogsReachabilityOnceAndEndsCleanlyOnTheSignal)
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 1u) << child.output;
+    ASSERT_EQ(lines.size(), 2u) << child.output;
+    EXPECT_EQ(lines[0], "No display: running without a window; the screen is written to " + screen.string());
     const std::regex form(R"(Reachability of (.+): ([012]) \((.+)\))");
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, form)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[1], match, form)) << lines[1];
     EXPECT_EQ(match[1], ORVBuildSettings::compiled().catalogHost);
+}
+
+// The run command's second half, on this build: the local service with the sample catalogue, the
+// application pointed at it, both ended by one SIGTERM to the script.
+TEST(RunCommandTest, RunsTheApplicationOnTheLocalServiceAndEndsBothWithZeroOnSIGTERM) {
+    testsupport::TempDir home;
+    const std::filesystem::path build = std::filesystem::path(ORVALO_EXECUTABLE).parent_path().parent_path();
+    Child child(home.path(), {}, {"bash", ORV_SOURCE_DIR "/scripts/run-built.sh", build.string()});
+    ASSERT_TRUE(child.started()) << std::strerror(errno);
+    ASSERT_TRUE(child.readLines(3, 60s)) << "output so far: " << child.output;
+    EXPECT_NE(child.output.find("Sample catalogue served at https://127.0.0.1:"), std::string::npos)
+        << child.output;
+    EXPECT_NE(child.output.find("Reachability of 127.0.0.1: 1 (reachable)"), std::string::npos)
+        << child.output;
+    const auto screen = home.path() / "cache" / "orvalo" / "screen.png";
+    for (int i = 0; i < 300 && !std::filesystem::exists(screen); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(std::filesystem::exists(screen));
+    const std::regex port(R"(Sample catalogue served at https://127\.0\.0\.1:(\d+))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(child.output, match, port));
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const auto ended = child.wait(30s);
+    ASSERT_TRUE(ended.has_value()) << "the run command did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*ended)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(*ended), 0) << child.output;
+    // The service has gone with it: nothing listens on its port any more.
+    const std::string probe = "curl -sk -o /dev/null https://127.0.0.1:" + match[1].str() + "/";
+    EXPECT_NE(std::system(probe.c_str()), 0);
+}
+
+// An X server of its own (Xvfb), ended when the test ends.
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                         "0",    "1280x1400x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The display's number arrives on the pipe's write end, which the server keeps open.
+        posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1] + 100);
+        args[2] = std::to_string(fds[1] + 100);
+        argv[2] = args[2].data();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        pollfd pfd{fds[0], POLLIN, 0};
+        char buffer[32] = {};
+        if (pid_ > 0 && ::poll(&pfd, 1, 30000) > 0 && ::read(fds[0], buffer, sizeof(buffer) - 1) > 0) {
+            display_ = ":" + std::string(buffer).substr(0, std::string(buffer).find('\n'));
+        }
+        ::close(fds[0]);
+        // Then until it answers a client.
+        const std::string probe = "DISPLAY=" + display_ + " xwininfo -root >/dev/null 2>&1";
+        for (int i = 0; !display_.empty() && i < 300 && std::system(probe.c_str()) != 0; ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What xwininfo tells of the window named Orvalo on the display, or nothing while there is none.
+std::string windowInfo(const std::string& display) {
+    const std::string command = "DISPLAY=" + display + " xwininfo -name Orvalo 2>/dev/null";
+    std::string info;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+            info += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return info;
+}
+
+TEST(OrvaloWindowTest, OpensItsWindowOnAnXDisplayAndEndsWithZeroOnSIGTERM) {
+    XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    testsupport::TempDir home;
+    Child child(home.path(), server.display());
+    ASSERT_TRUE(child.started()) << std::strerror(errno);
+    std::string info;
+    for (int i = 0; i < 300 && info.find("Width") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        info = windowInfo(server.display());
+    }
+    EXPECT_NE(info.find("Width: 640\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 1136\n"), std::string::npos) << info;
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const auto ended = child.wait(30s);
+    ASSERT_TRUE(ended.has_value()) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*ended)) << "ended by signal " << (WIFSIGNALED(*ended) ? WTERMSIG(*ended) : 0);
+    EXPECT_EQ(WEXITSTATUS(*ended), 0);
+    EXPECT_EQ(child.output.find("No display"), std::string::npos) << child.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrvaloProcessTest, ::testing::Values(SIGINT, SIGTERM),

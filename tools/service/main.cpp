@@ -1,7 +1,9 @@
 // The local catalogue service as a program: serves the sample catalogue over HTTPS on 127.0.0.1
-// until it is interrupted. The catalogue password and the search token it expects are read from
-// the environment (ORVALO_SERVICE_PASSWORD, ORVALO_SERVICE_SEARCH_TOKEN) and never printed.
+// until it is interrupted. The catalogue password and the search token it expects are those the
+// application of the same build was built with, unless the environment names others
+// (ORVALO_SERVICE_PASSWORD, ORVALO_SERVICE_SEARCH_TOKEN); they are never printed.
 
+#include "catalog/ORVBuildSettings.h"
 #include "tools/CatalogueService.h"
 
 #include <csignal>
@@ -29,14 +31,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const ORVBuildSettings built = ORVBuildSettings::compiled();
     const char* password = environment("ORVALO_SERVICE_PASSWORD");
     const char* token = environment("ORVALO_SERVICE_SEARCH_TOKEN");
-    if (password == nullptr || token == nullptr) {
-        std::fprintf(stderr, "set ORVALO_SERVICE_PASSWORD and ORVALO_SERVICE_SEARCH_TOKEN\n");
-        return 2;
-    }
-    options.password = password;
-    options.searchToken = token;
+    options.password = password != nullptr ? password : built.catalogPassword;
+    options.searchToken = token != nullptr ? token : built.searchAuthToken;
 
     // The signals are taken synchronously by this thread; the service's threads never see them.
     sigset_t signals;
