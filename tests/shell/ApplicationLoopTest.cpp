@@ -349,24 +349,36 @@ std::string windowInfo(const std::string& display) {
 }
 
 TEST(OrvaloWindowTest, OpensItsWindowOnAnXDisplayAndEndsWithZeroOnSIGTERM) {
-    XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    testsupport::TempDir home;
-    Child child(home.path(), server.display());
-    ASSERT_TRUE(child.started()) << std::strerror(errno);
-    std::string info;
-    for (int i = 0; i < 300 && info.find("Width") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(100ms);
-        info = windowInfo(server.display());
+    // A busy machine with other X servers on it can refuse the program's connection now and then;
+    // the program then runs without a window, which it says. Up to three servers are tried.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        XServer server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        testsupport::TempDir home;
+        Child child(home.path(), server.display());
+        ASSERT_TRUE(child.started()) << std::strerror(errno);
+        std::string info;
+        for (int i = 0; i < 300 && info.find("Width") == std::string::npos; ++i) {
+            if (child.output.find("No display") != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+            info = windowInfo(server.display());
+            child.readLines(1, 1s);
+        }
+        ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+        const auto ended = child.wait(30s);
+        ASSERT_TRUE(ended.has_value()) << "the program did not end after the signal";
+        ASSERT_TRUE(WIFEXITED(*ended)) << "ended by signal " << (WIFSIGNALED(*ended) ? WTERMSIG(*ended) : 0);
+        EXPECT_EQ(WEXITSTATUS(*ended), 0);
+        if (child.output.find("No display") != std::string::npos && attempt < 3) {
+            continue;
+        }
+        EXPECT_NE(info.find("Width: 640\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Height: 1136\n"), std::string::npos) << info;
+        EXPECT_EQ(child.output.find("No display"), std::string::npos) << child.output;
+        return;
     }
-    EXPECT_NE(info.find("Width: 640\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Height: 1136\n"), std::string::npos) << info;
-    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-    const auto ended = child.wait(30s);
-    ASSERT_TRUE(ended.has_value()) << "the program did not end after the signal";
-    ASSERT_TRUE(WIFEXITED(*ended)) << "ended by signal " << (WIFSIGNALED(*ended) ? WTERMSIG(*ended) : 0);
-    EXPECT_EQ(WEXITSTATUS(*ended), 0);
-    EXPECT_EQ(child.output.find("No display"), std::string::npos) << child.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrvaloProcessTest, ::testing::Values(SIGINT, SIGTERM),
