@@ -2,6 +2,8 @@
 
 #include "net/ConnectionRedirects.h"
 
+#include "core/RunLoop.h"
+
 #include "net/Transfer.h"
 #include "net/TrustStore.h"
 
@@ -118,7 +120,16 @@ std::shared_ptr<NetworkThread> NetworkThread::shared() {
     if (auto thread = current.lock()) {
         return thread;
     }
-    auto thread = std::make_shared<NetworkThread>();
+    // The last holder may let go on the network thread itself or on a processing worker (a finished
+    // transfer's last reference): the thread cannot join itself nor wait for its own queue, so a
+    // holder that is not the main thread hands the destruction to a short-lived thread of its own.
+    std::shared_ptr<NetworkThread> thread(new NetworkThread(), [](NetworkThread* t) {
+        if (core::isMainThread()) {
+            delete t;
+        } else {
+            std::thread([t] { delete t; }).detach();
+        }
+    });
     current = thread;
     return thread;
 }

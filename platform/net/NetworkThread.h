@@ -8,7 +8,9 @@
 //
 // One instance serves all clients (shared()); it lives as long as some client holds it. Its
 // destruction cancels the transfers still running (each finishes with a cancelled error), joins
-// the network thread and waits for the processing queue, so no thread outlives it.
+// the network thread and waits for the processing queue, so no thread outlives it; when the last
+// holder lets go on another thread than the main one (the network thread itself, a processing
+// worker), a short-lived thread of its own does that.
 
 #include "core/OperationQueue.h"
 
