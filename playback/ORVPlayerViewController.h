@@ -8,6 +8,14 @@
 // every start of a track. Every change of track is setTrack, loadTrackInDeck, then
 // beginPlayingCurrentTrack.
 //
+// What plays next and before: in list mode (the default) the current track's mixtape in its
+// order; in library shuffle mode every track of the offline library once, in random order, with a
+// history to step back through. A repeat switch starts a track that ends by itself again. When a
+// list runs out the player stops, clears its track, leaves its navigation stack and posts
+// ORVPlayerFinishedPlayingAllTracksNotification. What plays is published to the now-playing
+// information (rebuilt at every tick of the progress timer); the remote commands, route changes
+// and interruptions of a downloaded file play, pause and change tracks.
+//
 // Threads: everything runs on the main thread except the stream player's state observer, which
 // is called on the thread that changed the state (mostly the stream player's own). That observer
 // only queues the change (the stream player, held weakly, with the state and stop reason it read)
@@ -27,7 +35,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string_view>
+#include <vector>
 
 namespace core {
 class Timer;
@@ -92,7 +103,10 @@ class ORVPlayerViewController : public ui::ViewController,
     // ---- The engine
     // Shows a track in the views; starts, stops and changes no playback.
     void loadTrackInDeck(const std::shared_ptr<ORVTrack>& track);
-    // Publishes what plays to the now-playing information; nothing yet.
+    // Publishes the track to the now-playing information, rebuilt in full: title, duration, music,
+    // the elapsed time of the current player (0 without one), and for a mixtape's track its album,
+    // artist and the cover cached under "mixtape-<identifier>" when there is one. No track clears
+    // the information.
     virtual void updateNowPlayingInfoWithTrack(const std::shared_ptr<ORVTrack>& track);
     // Plays the current track from its beginning, replacing whatever played before. Without a
     // current track it only tears the players down and turns the play state off.
@@ -107,9 +121,19 @@ class ORVPlayerViewController : public ui::ViewController,
     void setIsPlaying(bool playing);
     // Flips between playing and paused; nothing without a current track.
     void togglePlayPause();
-    // What plays next and before; nothing yet.
+    // The next track: a random unplayed library track while shuffling, else the next track of the
+    // mixtape; the end of the list when there is none. Nothing without a current track.
     virtual void playNextTrack();
+    // The previous track: a step back in the shuffle's history (the first one starts again), else
+    // the track before in the mixtape (none before the first). Nothing without a current track.
     virtual void playPreviousTrack();
+    // Switches the mode: on, a new shuffle of every library track, in library order, with an empty
+    // history; off, no history (the buffer and pointer are left as they are).
+    virtual void setShufflingLibrary(bool shuffling);
+    // The repeat button's action: flips isRepeating.
+    void repeatButtonTapped(ui::Control& sender);
+    // A change of the audio route, whatever its reason: pauses while playing.
+    void audioRouteChangedNotification(const core::Notification& notification);
     // The remote-control commands, as the application delegate posts them.
     void receivedRemotePreviousNotification(const core::Notification& notification);
     void receivedRemotePlayPauseNotification(const core::Notification& notification);
@@ -123,6 +147,14 @@ class ORVPlayerViewController : public ui::ViewController,
     void seekSliderTouchUp(ui::Control& slider);
     // The local audio player's end of the file, whatever the flag.
     void audioPlayerDidFinishPlaying(media::AudioPlayer& player, bool successfully) override;
+    // An interruption of a downloaded file toggles at its beginning, and at its end only when the
+    // system asks to resume (options exactly AVAudioSessionInterruptionOptionShouldResume).
+    void audioPlayerBeginInterruption(media::AudioPlayer& player) override;
+    void audioPlayerEndInterruption(media::AudioPlayer& player, unsigned options) override;
+
+    // A uniform pick in [0, upperBound) without modulo bias; 0 when upperBound is 0.
+    std::uint32_t arc4random_uniform(std::uint32_t upperBound);
+    void seedRandomForTesting(std::uint64_t seed) { random_.seed(seed); }
 
     // ---- Sharing and downloading the current mixtape
     // The bar's action button: a sheet offering "Share on Twitter" (when sharing works) and
@@ -159,12 +191,17 @@ class ORVPlayerViewController : public ui::ViewController,
     const std::shared_ptr<core::Timer>& trackPositionTimer() const { return trackPositionTimer_; }
     bool isTrackLoading() const { return isTrackLoading_; }
     bool isDraggingSeekSlider() const { return isDraggingSeekSlider_; }
+    bool shufflingLibrary() const { return shufflingLibrary_; }
+    // The tracks played in this shuffle, in the order played; none outside shuffle mode.
+    const std::optional<std::vector<std::shared_ptr<ORVTrack>>>& shuffleHistory() const {
+        return shuffleHistory_;
+    }
+    // The library tracks not played yet in this shuffle, in library order.
+    const std::vector<std::shared_ptr<ORVTrack>>& shuffleBuffer() const { return shuffleBuffer_; }
+    int shufflePointerOffset() const { return shufflePointerOffset_; }
+    void setShufflePointerOffset(int offset) { shufflePointerOffset_ = offset; }
     bool isRepeating() const { return isRepeating_; }
     void setIsRepeating(bool repeating) { isRepeating_ = repeating; }
-    // Library shuffle mode: the presenters turn it off for a mixtape's track or a single and on
-    // for the library's shuffle row.
-    bool shufflingLibrary() const { return shufflingLibrary_; }
-    virtual void setShufflingLibrary(bool shuffling) { shufflingLibrary_ = shuffling; }
 
   protected:
     // The registrations of a new player: remote-control events and the four notifications.
@@ -183,6 +220,8 @@ class ORVPlayerViewController : public ui::ViewController,
     };
 
     std::shared_ptr<ORVPlayerViewController> self();
+    // Previous, next and repeat to their actions.
+    void wirePlayOrderButtons();
     // The reactions to a stream player's change, on the main thread, in the order of the changes.
     void streamStateDidChange(const StreamStateChange& change);
     void showLoadedState();
@@ -193,6 +232,20 @@ class ORVPlayerViewController : public ui::ViewController,
     void bufferingReaction();
     // The same track again, from its beginning.
     void restartCurrentTrack();
+    // setTrack, loadTrackInDeck and beginPlayingCurrentTrack with the track.
+    void playTrack(const std::shared_ptr<ORVTrack>& track);
+    // Once the screen has appeared: a shuffle not yet begun moves the current track from the
+    // buffer to the history.
+    void beginShuffleIfNeeded();
+    void playNextShuffledTrack();
+    void playNextListedTrack();
+    // The list has run out: the current track stays loaded with a fresh player that is not
+    // started (local for a file track, a stream player otherwise); then the track is cleared,
+    // the player leaves its navigation stack and the finished notification goes out.
+    enum class ListEnd { local, stream };
+    void endList(ListEnd form);
+    // The current track's position in its mixtape's list (by identity), or none.
+    std::optional<std::size_t> positionInMixtape() const;
     void tearDownPlayers();
     // A new stream player for the current track, observed, and not started.
     void makeStreamPlayer();
@@ -215,6 +268,10 @@ class ORVPlayerViewController : public ui::ViewController,
     std::shared_ptr<core::Timer> trackPositionTimer_;
     bool isTrackLoading_ = false;
     bool isDraggingSeekSlider_ = false;
-    bool isRepeating_ = false;
     bool shufflingLibrary_ = false;
+    std::optional<std::vector<std::shared_ptr<ORVTrack>>> shuffleHistory_;
+    std::vector<std::shared_ptr<ORVTrack>> shuffleBuffer_;
+    int shufflePointerOffset_ = 0;
+    bool isRepeating_ = false;
+    std::mt19937_64 random_;
 };

@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +168,12 @@ class NowPlayingTest : public mediatest::ManualClockTest {
         clock_->advance(core::Duration(ui::NavigationController::kTransitionDuration + 0.05));
     }
     std::string positionText() const { return player->progressView()->positionLabel()->text(); }
+    static std::string positionTextFor(double seconds) {
+        const int whole = static_cast<int>(seconds);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
+        return text;
+    }
     double sliderValue() const { return player->progressView()->progressSlider()->value(); }
 
     // Two section stacks in a window, under a tab bar.
@@ -577,19 +584,27 @@ TEST_F(NowPlayingTest, LettingGoOutsideTheSliderDoesNotSeekAndTheNextTickPutsItB
     player->beginPlayingCurrentTrack();
     playFor(3.0);
     const auto& slider = player->progressView()->progressSlider();
-    slider->sendActionsForControlEvents(ui::ControlEvents::touchDown);
+    // A finger takes the thumb, drags it to the right, leaves the slider upwards and lets go.
+    const ui::Rect thumb = slider->convertRectToView(
+        slider->thumbRectForBounds(slider->bounds(), slider->trackRectForBounds(slider->bounds()),
+                                   slider->value()),
+        nullptr);
+    ui::TouchDriver finger(*window, clock_);
+    finger.touchDown(thumb.center());
     EXPECT_TRUE(player->isDraggingSeekSlider());
-    slider->setValue(50.7);
-    slider->sendActionsForControlEvents(ui::ControlEvents::valueChanged);
-    EXPECT_EQ(positionText(), "0:50");
+    finger.moveTo({thumb.center().x + 120, thumb.center().y}, 0.5, 4);
+    const double dragged = sliderValue();
+    EXPECT_GT(dragged, 30.0);
+    EXPECT_EQ(positionText(), positionTextFor(dragged)) << "the label follows the thumb";
     playFor(1.0);
-    EXPECT_EQ(sliderValue(), 50.7) << "ticks leave a dragged slider alone";
-    slider->sendActionsForControlEvents(ui::ControlEvents::touchUpOutside);
+    EXPECT_EQ(sliderValue(), dragged) << "ticks leave a dragged slider alone";
+    finger.moveTo({thumb.center().x + 120, thumb.center().y - 250}, 0.5, 4);
+    finger.lift();
     EXPECT_FALSE(player->isDraggingSeekSlider());
-    EXPECT_NEAR(player->audioPlayer()->currentTime(), 4.0, 0.3) << "no seek";
+    EXPECT_NEAR(player->audioPlayer()->currentTime(), 5.0, 0.3) << "no seek";
     playFor(1.0);
-    EXPECT_EQ(positionText(), "0:05");
-    EXPECT_NEAR(sliderValue(), 5.0, 0.3);
+    EXPECT_EQ(positionText(), "0:06") << "the next tick puts the label back";
+    EXPECT_NEAR(sliderValue(), 6.0, 0.3);
 
     // Touch down and let go inside: a file seeks to the whole second.
     slider->sendActionsForControlEvents(ui::ControlEvents::touchDown);
