@@ -560,8 +560,7 @@ TEST_F(SectionStackTest, RendersTheStackWithTheFilledBarAndThePlayersPushHalfWay
     root->setTitle("Mixtapes");
     auto stack = ORVNavigationController::create(root);
     show(stack);
-    start(mixtapeTrack());
-    stack->pushViewController(sectionScreen(), false);
+    playFrom(stack, mixtapeTrack());
     stack->popViewControllerAnimated(false);
     settleLayout();
 
@@ -600,9 +599,9 @@ TEST_F(SectionStackTest, RendersTheStackWithTheFilledBarAndThePlayersPushHalfWay
     // cover gone with it; the player's view from its left edge on.
     // (The bar's point (200, 36), clear of its texts, lies left of the player's view.)
     ASSERT_LT(rootX + 200, playerX);
-    ASSERT_EQ(root->snapshots.size(), 1u);
+    ASSERT_EQ(root->snapshots.size(), 2u) << "the first push's and this one's";
     const Pixel shown = shot->pixelAt(int((rootX + 200) * 2), (64 + 36) * 2);
-    EXPECT_TRUE(testsupport::isNear(shown, root->snapshots[0]->pixelAt(200, 36), 8))
+    EXPECT_TRUE(testsupport::isNear(shown, root->snapshots.back()->pixelAt(200, 36), 8))
         << int(shown.red) << "," << int(shown.green) << "," << int(shown.blue);
     EXPECT_FALSE(
         testsupport::isNear(shot->pixelAt(int(playerX * 2) + 20, 168), background->pixelAt(600, 40), 8));
