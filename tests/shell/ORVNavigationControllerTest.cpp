@@ -133,6 +133,9 @@ class SectionStackTest : public mediatest::ManualClockTest {
         player->setTrack(nullptr);
         player->beginPlayingCurrentTrack(); // tears the players down
         player->setShouldPlayOnAppear(false);
+        // The cover loads that the player's album art started (or cancelled) end and deliver on
+        // this thread, so none is left to the network thread when the process ends.
+        core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.05));
         ui::AlertView::resetForTesting();
         ui::Application::sharedApplication().resetToDefaults();
         ui::Device::currentDevice().resetToDefaults();
@@ -508,6 +511,8 @@ TEST_F(SectionStackTest, TheBarIsFilledFromEachStartedTrackWithAbsentValuesLeftE
          true},
         {"cover not stored", [this] { return mixtapeTrack("Nova Reign", false); }, "Midnight Run",
          "Nova Reign", true, false},
+        {"single's cover not stored", [this] { return single("Ada Vale", false); }, "Solo Flight", "Ada Vale",
+         true, false},
         {"single with artist", [this] { return single("Ada Vale"); }, "Solo Flight", "Ada Vale", true, true},
         {"single with empty artist", [this] { return single(""); }, "Solo Flight", "", false, true},
         {"single without artist", [this] { return single(nullptr, false); }, "Solo Flight", "", false, false},
