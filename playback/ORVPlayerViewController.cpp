@@ -17,6 +17,10 @@
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/ApplicationDelegate.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -123,13 +127,17 @@ std::shared_ptr<ORVPlayerViewController> ORVPlayerViewController::self() {
     return std::static_pointer_cast<ORVPlayerViewController>(shared_from_this());
 }
 
-double ORVPlayerViewController::navigationBarHeight() const { return 0; }
+double ORVPlayerViewController::navigationBarHeight() const {
+    const auto* stack = navigationController();
+    return stack ? stack->navigationBar()->frame().height() : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
 void ORVPlayerViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
+    setTitle("Now Playing");
     const auto& root = view();
     const ui::Rect bounds = root->bounds();
 
@@ -180,6 +188,13 @@ void ORVPlayerViewController::viewDidLoad() {
     };
     controlsView_->pauseButton()->addTarget(target, toggle, ui::ControlEvents::touchUpInside);
     controlsView_->playButton()->addTarget(target, toggle, ui::ControlEvents::touchUpInside);
+
+    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::action, target, [weak](ui::BarButtonItem& sender) {
+            if (auto player = weak.lock()) {
+                player->actionButtonTapped(sender);
+            }
+        }));
 }
 
 void ORVPlayerViewController::viewWillAppear(bool animated) {

@@ -19,8 +19,10 @@
 // tests) drop their registrations and players when they go. A message to a player or view that
 // does not exist (no track, a file that could not be opened, views not loaded) does nothing.
 
+#include "library/ORVMixtapeTrackDownloadViewController.h"
 #include "media/AudioPlayer.h"
 #include "media/AudioStreamer.h"
+#include "ui/ActionSheet.h"
 #include "ui/ViewController.h"
 
 #include <cstdint>
@@ -31,13 +33,19 @@ namespace core {
 class Timer;
 struct Notification;
 } // namespace core
-namespace ui {
-class Control;
+namespace services {
+class ComposeViewController;
 }
+namespace ui {
+class BarButtonItem;
+class Control;
+} // namespace ui
 
 class ORVPlayerAlbumArtView;
+class ORVTrackDownloadController;
 class ORVPlayerControlsView;
 class ORVPlayerProgressView;
+class ORVArtist;
 class ORVTrack;
 
 // Posted on the default center, object nil, no user info, on the main thread: at every start of
@@ -49,7 +57,10 @@ inline constexpr std::string_view ORVPlayerStartedPlayingTrackNotification =
 inline constexpr std::string_view ORVPlayerFinishedPlayingAllTracksNotification =
     "ORVPlayerFinishedPlayingAllTracksNotification";
 
-class ORVPlayerViewController : public ui::ViewController, public media::AudioPlayerDelegate {
+class ORVPlayerViewController : public ui::ViewController,
+                                public media::AudioPlayerDelegate,
+                                public ui::ActionSheetDelegate,
+                                public ORVMixtapeTrackDownloadViewControllerDelegate {
   public:
     // The interval of the progress timer, in seconds.
     static constexpr double kProgressInterval = 1.0;
@@ -113,6 +124,27 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     // The local audio player's end of the file, whatever the flag.
     void audioPlayerDidFinishPlaying(media::AudioPlayer& player, bool successfully) override;
 
+    // ---- Sharing and downloading the current mixtape
+    // The bar's action button: a sheet offering "Share on Twitter" (when sharing works) and
+    // "Download Mixtape" (for a stream of a mixtape that has tracks), or, when neither is on
+    // offer, the alert that asks for a Twitter account. Nothing without a current track.
+    void actionButtonTapped(ui::BarButtonItem& sender);
+    // The sheet's answer: acts on the button the sheet was built with at that index.
+    void clickedButtonAtIndex(ui::ActionSheet& actionSheet, int buttonIndex) override;
+    // The share sheet for Twitter with the current track's text and attachment, presented.
+    void shareOnTwitter();
+    // What a tweet about the track says, and what an artist is called in it: the Twitter handle
+    // when it has one, else the name.
+    static std::string shareTextForTrack(const ORVTrack& track);
+    static std::string handleOrNameOfArtist(const ORVArtist* artist);
+    // The track picker for the current track's mixtape, in a plain navigation controller,
+    // presented.
+    void downloadMixtape();
+    // The picker's answer: dismisses it, tells the user the mixtape is downloading, writes the
+    // picked mixtape's cover thumbnail and queues the tracks in the list's order. The current
+    // track plays on.
+    void didSelectTracks(ORVMixtapeTrackDownloadViewController& picker, const ORVTrackList& tracks) override;
+
     // ---- Properties
     const std::shared_ptr<ORVTrack>& track() const { return track_; }
     void setTrack(std::shared_ptr<ORVTrack> track) { track_ = std::move(track); }
@@ -139,6 +171,8 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     void initWithNibName();
     // The height of the navigation bar of the stack that shows the player: 0 while it is on none.
     virtual double navigationBarHeight() const;
+    // The queue that takes the picked tracks: the shared one.
+    virtual ORVTrackDownloadController& trackDownloader();
 
   private:
     // One state change of a stream player, as its observer read it.
