@@ -62,6 +62,8 @@ class DesktopShellTest : public testsupport::UITestFixture {
   protected:
     void SetUp() override {
         UITestFixture::SetUp();
+        // The status bar's minute timer is then a whole minute away.
+        core::Date::setNowForTesting(core::Date{1384000440});
         std::string error;
         shell = ui::DesktopShell::open({"offscreen"}, error);
         ASSERT_TRUE(shell) << error;
@@ -76,6 +78,7 @@ class DesktopShellTest : public testsupport::UITestFixture {
     void TearDown() override {
         shell.reset();
         window.reset();
+        core::Date::setNowForTesting(std::nullopt);
         UITestFixture::TearDown();
     }
 
