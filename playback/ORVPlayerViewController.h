@@ -129,6 +129,10 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     bool isDraggingSeekSlider() const { return isDraggingSeekSlider_; }
     bool isRepeating() const { return isRepeating_; }
     void setIsRepeating(bool repeating) { isRepeating_ = repeating; }
+    // Library shuffle mode: the presenters turn it off for a mixtape's track or a single and on
+    // for the library's shuffle row.
+    bool shufflingLibrary() const { return shufflingLibrary_; }
+    virtual void setShufflingLibrary(bool shuffling) { shufflingLibrary_ = shuffling; }
 
   protected:
     // The registrations of a new player: remote-control events and the four notifications.
@@ -178,4 +182,5 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     bool isTrackLoading_ = false;
     bool isDraggingSeekSlider_ = false;
     bool isRepeating_ = false;
+    bool shufflingLibrary_ = false;
 };
