@@ -10,6 +10,8 @@ packages=(
     libcurl4-openssl-dev nlohmann-json3-dev libplist-dev libicu-dev libmpg123-dev
     libcairo2-dev zlib1g-dev libpango1.0-dev fonts-liberation2 fonts-dejavu-core libjpeg-dev
     libsdl2-dev libcpp-httplib-dev libssl-dev libmp3lame-dev libsystemd-dev
+    # opening web addresses in the desktop's browser
+    xdg-utils
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl curl mpg123 iproute2 dbus-daemon
 )

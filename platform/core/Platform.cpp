@@ -26,6 +26,8 @@ struct Settings {
     std::optional<std::string> timeZone;
     std::optional<std::filesystem::path> caFile;
     std::optional<std::filesystem::path> resources;
+    std::optional<std::string> urlOpener;
+    bool twitterAccount = true;
 };
 
 std::mutex gMutex;
@@ -230,6 +232,26 @@ std::filesystem::path Platform::resourceDirectory() {
 void Platform::setResourceDirectory(std::optional<std::filesystem::path> folder) {
     std::lock_guard lock(gMutex);
     gSettings.resources = std::move(folder);
+}
+
+std::string Platform::urlOpenerCommand() {
+    std::lock_guard lock(gMutex);
+    return gSettings.urlOpener.value_or("xdg-open");
+}
+
+void Platform::setURLOpenerCommand(std::optional<std::string> command) {
+    std::lock_guard lock(gMutex);
+    gSettings.urlOpener = std::move(command);
+}
+
+bool Platform::isTwitterAccountSetUp() {
+    std::lock_guard lock(gMutex);
+    return gSettings.twitterAccount;
+}
+
+void Platform::setTwitterAccountSetUp(bool setUp) {
+    std::lock_guard lock(gMutex);
+    gSettings.twitterAccount = setUp;
 }
 
 void Platform::resetToDefaults() {

@@ -69,6 +69,14 @@ class Platform {
     static std::filesystem::path resourceDirectory();
     static void setResourceDirectory(std::optional<std::filesystem::path> folder);
 
+    // The desktop's opener of web addresses, run with the address as its one argument: "xdg-open"
+    // by default (found on PATH); tests point it at a script of their own (none: the default).
+    static std::string urlOpenerCommand();
+    static void setURLOpenerCommand(std::optional<std::string> command);
+    // Whether the user has a Twitter account set up for sharing: yes by default; tests set no.
+    static bool isTwitterAccountSetUp();
+    static void setTwitterAccountSetUp(bool setUp);
+
     // Back to the defaults; tests call this in their tear-down.
     static void resetToDefaults();
 };

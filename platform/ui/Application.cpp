@@ -11,9 +11,16 @@
 #include "ui/View.h"
 #include "ui/Window.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -282,6 +289,90 @@ void Application::moveKeyboard(bool show) {
     info.set(KeyboardAnimationDurationUserInfoKey, 0.0);
     center.post(show ? KeyboardWillShowNotification : KeyboardWillHideNotification, nullptr, info);
     center.post(show ? KeyboardDidShowNotification : KeyboardDidHideNotification, nullptr, info);
+}
+
+// ---- Opening web addresses
+
+namespace {
+
+// The openers started and not yet reaped.
+std::vector<pid_t>& runningOpeners() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapOpeners() {
+    auto& pids = runningOpeners();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+    });
+}
+
+// Reaps the openers once a second while some run.
+void scheduleReaping() {
+    static std::weak_ptr<core::Timer> reaper;
+    if (auto timer = reaper.lock(); timer && timer->isValid()) {
+        return;
+    }
+    reaper =
+        core::Timer::scheduledTimer(core::Duration(1.0), core::Repeats::repeating, [](core::Timer& timer) {
+            reapOpeners();
+            if (runningOpeners().empty()) {
+                timer.invalidate();
+            }
+        });
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+bool Application::canOpenURLs() const {
+    const std::string command = core::Platform::urlOpenerCommand();
+    if (command.empty()) {
+        return false;
+    }
+    if (command.find('/') != std::string::npos) {
+        return isExecutableFile(command);
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty() && isExecutableFile(std::filesystem::path(dir) / command)) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+bool Application::openURL(const std::string& url) {
+    reapOpeners();
+    if (url.empty() || url.front() == '-' || url.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::string command = core::Platform::urlOpenerCommand();
+    if (command.empty()) {
+        return false;
+    }
+    std::string argument = url;
+    char* argv[] = {command.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    runningOpeners().push_back(pid);
+    scheduleReaping();
+    return true;
 }
 
 void Application::resetToDefaults() {

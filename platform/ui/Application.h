@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 class Timer;
@@ -167,6 +169,16 @@ class Application : public Responder {
     void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
     // (0, 0, 320, 20) while shown; a zero rectangle while hidden.
     Rect statusBarFrame() const;
+
+    // ---- Opening web addresses
+    // Hands the address to the desktop's opener (core::Platform::urlOpenerCommand(), found on
+    // PATH), spawned with the address as its one argument and no shell, so nothing in the address
+    // is read as a command or an option. Answers whether the opener was started: false for an
+    // empty address, one that begins with "-", or an opener that cannot be run. The opener runs on
+    // by itself; the application reaps it on the main run loop once it has exited.
+    bool openURL(const std::string& url);
+    // Whether the opener command can be found (an executable file on PATH, or at its path).
+    bool canOpenURLs() const;
 
     // ---- The keyboard
 

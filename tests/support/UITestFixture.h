@@ -2,10 +2,11 @@
 
 // The base of tests of views and controllers (executables that link orv_ui): the main run loop on
 // a manual clock, and the platform, application and device settings back to their defaults
-// afterwards, with no alert left on the screen or in line.
+// afterwards, with no alert or action sheet left on the screen or in line.
 
 #include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
@@ -24,6 +25,7 @@ class UITestFixture : public ::testing::Test {
     void SetUp() override { clock = core::RunLoop::main().useManualClock(); }
     void TearDown() override {
         ui::AlertView::resetForTesting();
+        ui::ActionSheet::resetForTesting();
         core::RunLoop::main().reset();
         core::RunLoop::main().useSteadyClock();
         core::Platform::resetToDefaults();
