@@ -5,6 +5,7 @@
 #include "screens/ORVAlbumCollectionViewCell.h"
 #include "screens/ORVAlbumListFooterView.h"
 #include "screens/ORVCatalogueReachability.h"
+#include "screens/ORVMixtapeViewController.h"
 #include "shell/ORVAppDelegate.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
@@ -171,8 +172,10 @@ void ORVAlbumListViewController::didSelectItemAtIndexPath(ui::CollectionView&,
 }
 
 std::shared_ptr<ui::ViewController>
-ORVAlbumListViewController::mixtapeScreenFor(const std::shared_ptr<ORVMixtape>& /*mixtape*/) {
-    return nullptr;
+ORVAlbumListViewController::mixtapeScreenFor(const std::shared_ptr<ORVMixtape>& mixtape) {
+    auto screen = ORVMixtapeViewController::create(ui::TableViewStyle::plain);
+    screen->setMixtape(mixtape);
+    return screen;
 }
 
 void ORVAlbumListViewController::setIsFooterVisible(bool visible) {

@@ -116,7 +116,7 @@ class ORVAlbumListViewController : public ORVViewController,
     const std::shared_ptr<ui::ImageView>& nowPlayingBarImageView() const { return nowPlayingBarImageView_; }
 
   private:
-    // The screen a tile tap pushes for the mixtape (none: nothing is pushed).
+    // The screen a tile tap pushes: a mixtape screen of the plain style showing the mixtape.
     static std::shared_ptr<ui::ViewController> mixtapeScreenFor(const std::shared_ptr<ORVMixtape>& mixtape);
     void placeGrid();
     void networkBecameReachable();

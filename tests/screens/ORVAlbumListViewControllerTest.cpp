@@ -14,6 +14,7 @@
 #include "screens/ORVAlbumCollectionViewCell.h"
 #include "screens/ORVAlbumListFooterView.h"
 #include "screens/ORVAlbumListViewLayout.h"
+#include "screens/ORVMixtapeViewController.h"
 #include "screens/ORVNewReleasesViewController.h"
 #include "screens/ORVPopularViewController.h"
 #include "screens/ORVUpcomingViewController.h"
@@ -570,6 +571,23 @@ TEST_F(AlbumGridTest, UpcomingAsksOnAppearanceWhileEmptyAndATapTellsWhenTheMixta
     EXPECT_EQ(grid->mixtapes().size(), 5u);
     settle(100ms);
     EXPECT_EQ(offsetsAskedFor(kUpcoming), (std::vector<int>{0, 5}));
+}
+
+TEST_F(AlbumGridTest, ATileTapPushesOneMixtapeScreenForItsMixtape) {
+    show<ORVNewReleasesViewController>();
+    ASSERT_TRUE(waitForMixtapes(10));
+    const auto tile = collection().cellForItemAtIndexPath({0, 3});
+    ASSERT_TRUE(tile);
+    ui::TouchDriver finger(*window, clock);
+    finger.tap(tile->convertPointToView({70, 70}, window.get()));
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    const auto pushed = std::dynamic_pointer_cast<ORVMixtapeViewController>(navigation->topViewController());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->mixtape(), grid->mixtapes()[3]);
+    EXPECT_EQ(pushed->mixtape()->identifier(), 4);
+    advance(1.0); // the push's slide
+    settle(300ms);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
 TEST_F(AlbumGridTest, NewReleasesIsTitledWithItsBackButton) {
