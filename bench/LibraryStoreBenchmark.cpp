@@ -1,5 +1,7 @@
-// The library store with a large library (1,000 mixtapes of 20 tracks): one addTrackToLibrary
-// (which rewrites the whole index) and one mixtapes call (which rebuilds every record).
+// The library store with libraries of 100, 1,000 and 5,000 mixtapes of 20 tracks: the time the
+// calling (main) thread is held by one addTrackToLibrary (the disk write runs on the store's
+// worker), by one mixtapes call (which builds every record; letting the records go is not timed)
+// and by one randomTrack (which builds only the mixtape it picks). Run it from build/release/bench.
 
 #include "library/ORVLibraryController.h"
 
@@ -15,17 +17,16 @@
 
 namespace {
 
-constexpr int kMixtapes = 1000;
 constexpr int kTracksPerMixtape = 20;
 
 class LargeLibrary {
   public:
-    LargeLibrary() {
+    explicit LargeLibrary(int mixtapes) {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvalo-bench-XXXXXX").string();
         home_ = ::mkdtemp(pattern.data());
         core::Folders::setHome(home_);
         core::plist::Array entries;
-        for (int m = 0; m < kMixtapes; ++m) {
+        for (int m = 0; m < mixtapes; ++m) {
             core::plist::Array tracks;
             for (int t = 0; t < kTracksPerMixtape; ++t) {
                 tracks.push_back(core::plist::Dictionary{{"identifier", m * 100 + t},
@@ -51,35 +52,65 @@ class LargeLibrary {
     std::filesystem::path home_;
 };
 
-void BM_AddTrackToLargeLibrary(benchmark::State& state) {
-    LargeLibrary library;
-    ORVLibraryController store;
-    store.mixtapeBuffer(); // the one-time load is not part of an add
-    auto mixtape = ORVMixtape::create();
-    mixtape->setIdentifier(500);
-    mixtape->setTitle("Mixtape 500");
-    mixtape->setArtist(ORVArtist::create());
-    auto track = ORVTrack::create(mixtape);
-    track->setIdentifier(999999);
-    track->setPosition(21);
-    track->setTitle("Fresh download");
-    track->setDuration(240);
-    for (auto _ : state) {
-        store.addTrackToLibrary(*track);
-    }
+void setLibraryCounters(benchmark::State& state) {
+    state.counters["mixtapes"] = static_cast<double>(state.range(0));
+    state.counters["tracks"] = static_cast<double>(state.range(0) * kTracksPerMixtape);
 }
-BENCHMARK(BM_AddTrackToLargeLibrary)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_MixtapesOfLargeLibrary(benchmark::State& state) {
-    LargeLibrary library;
+void BM_AddTrackToLibrary(benchmark::State& state) {
+    LargeLibrary library(static_cast<int>(state.range(0)));
+    {
+        ORVLibraryController store;
+        store.mixtapeBuffer(); // the one-time load is not part of an add
+        auto mixtape = ORVMixtape::create();
+        mixtape->setIdentifier(static_cast<std::int32_t>(state.range(0) / 2));
+        mixtape->setTitle("Mixtape " + std::to_string(state.range(0) / 2));
+        mixtape->setArtist(ORVArtist::create());
+        auto track = ORVTrack::create(mixtape);
+        track->setIdentifier(999999);
+        track->setPosition(21);
+        track->setTitle("Fresh download");
+        track->setDuration(240);
+        for (auto _ : state) {
+            store.addTrackToLibrary(*track);
+        }
+    } // the store's last save ends here, outside the timing
+    setLibraryCounters(state);
+}
+BENCHMARK(BM_AddTrackToLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000);
+
+void BM_Mixtapes(benchmark::State& state) {
+    LargeLibrary library(static_cast<int>(state.range(0)));
     ORVLibraryController store;
     store.mixtapeBuffer();
     for (auto _ : state) {
         auto records = store.mixtapes();
         benchmark::DoNotOptimize(records);
+        state.PauseTiming(); // the caller lets the records go later, outside this call
+        records.clear();
+        state.ResumeTiming();
     }
+    setLibraryCounters(state);
 }
-BENCHMARK(BM_MixtapesOfLargeLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixtapes)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(1000)->Arg(5000);
+
+void BM_RandomTrack(benchmark::State& state) {
+    LargeLibrary library(static_cast<int>(state.range(0)));
+    ORVLibraryController store;
+    store.mixtapeBuffer();
+    store.seedRandomForTesting(42);
+    for (auto _ : state) {
+        auto track = store.randomTrack();
+        benchmark::DoNotOptimize(track);
+    }
+    setLibraryCounters(state);
+}
+BENCHMARK(BM_RandomTrack)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(1000)->Arg(5000);
 
 } // namespace
 

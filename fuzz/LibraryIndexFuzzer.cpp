@@ -1,5 +1,6 @@
-// Arbitrary bytes as the library index "mixtapes.plist": loading it, building the library
-// records and picking a random track must never crash, whatever the file holds.
+// Arbitrary bytes as the library index "mixtapes.plist" (XML, binary or neither): loading it,
+// building the library records and picking a random track must never crash, whatever the file
+// holds, and the XML that a save would write of what was read must read back.
 
 #include "library/ORVLibraryController.h"
 
@@ -41,5 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)store.randomTrack();
+    if (!store.mixtapeBuffer().empty() && !core::plist::fromXML(core::plist::toXML(store.mixtapeBuffer()))) {
+        __builtin_trap(); // the store would write an index that it cannot read
+    }
     return 0;
 }

@@ -4,12 +4,19 @@
 #include "catalog/ORVFileManagerAdditions.h"
 #include "core/ExtendedAttributes.h"
 #include "core/Files.h"
+#include "core/Folders.h"
+#include "core/OperationQueue.h"
 #include "core/RunLoop.h"
 #include "net/URL.h"
 
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -21,12 +28,30 @@ using core::plist::Value;
 
 constexpr const char* kIndexFileName = "mixtapes.plist";
 
-std::int32_t integerOf(const Dictionary& dict, std::string_view key) {
+// The integer under key, 0 when it is missing or not an integer.
+std::int64_t integerOf(const Dictionary& dict, std::string_view key) {
     auto it = dict.find(key);
-    if (it == dict.end()) {
-        return 0;
+    return it == dict.end() ? 0 : it->second.integer().value_or(0);
+}
+
+// An identifier as a record holds it; none when it does not fit in 32 bits (such an entry or track
+// stays in the file but is never listed, matched or given an audio file).
+std::optional<std::int32_t> recordIdentifierOf(const Dictionary& dict) {
+    const std::int64_t identifier = integerOf(dict, "identifier");
+    if (identifier < std::numeric_limits<std::int32_t>::min() ||
+        identifier > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
     }
-    return static_cast<std::int32_t>(it->second.integer().value_or(0));
+    return static_cast<std::int32_t>(identifier);
+}
+
+// The entry's identifier when it names a mixtape: present and an integer.
+std::optional<std::int64_t> matchingIdentifierOf(const Dictionary& dict) {
+    const Value* identifier = nullptr;
+    if (auto it = dict.find("identifier"); it != dict.end()) {
+        identifier = &it->second;
+    }
+    return identifier != nullptr ? identifier->integer() : std::nullopt;
 }
 
 std::optional<std::string> stringOf(const Dictionary& dict, std::string_view key) {
@@ -37,6 +62,11 @@ std::optional<std::string> stringOf(const Dictionary& dict, std::string_view key
     return *it->second.string();
 }
 
+const Array* tracksOf(const Dictionary& entry) {
+    auto it = entry.find("tracks");
+    return it == entry.end() ? nullptr : it->second.array();
+}
+
 std::filesystem::path audioFilePath(std::int32_t identifier) {
     return filePathForFileInDocumentsDirectory(std::to_string(identifier) + ".mp3");
 }
@@ -45,6 +75,38 @@ void deleteAudioFile(std::int32_t identifier) {
     std::error_code ignored; // a file that is already gone is no error
     std::filesystem::remove(audioFilePath(identifier), ignored);
 }
+
+// The file URLs of "%d.mp3" in the Documents folder, which is looked up once per use. Each is the
+// folder's file URL with the path of the file put in; the folder's part of that path is escaped
+// once, and digits, "-" and ".mp3" need no escaping. The path is put together in one reused
+// buffer, and the URL copied for each file already has room for the longest name, so making one
+// allocates only what the URL keeps.
+class AudioFileURLs {
+  public:
+    AudioFileURLs() {
+        const auto folder = net::URL::fileURL(core::Folders::documentsDirectory());
+        path_ = std::string(folder.path()) + "/";
+        prefixLength_ = path_.size();
+        prototype_ = folder.withPath(path_ + "-2147483648.mp3");
+    }
+
+    net::URL forIdentifier(std::int32_t identifier) {
+        path_.resize(prefixLength_);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, identifier).ptr;
+        path_.append(digits, end);
+        path_ += ".mp3";
+        if (auto url = prototype_ ? prototype_->withPath(path_) : std::nullopt) {
+            return *std::move(url);
+        }
+        return net::URL::fileURL(audioFilePath(identifier));
+    }
+
+  private:
+    std::optional<net::URL> prototype_;
+    std::string path_;
+    std::size_t prefixLength_ = 0;
+};
 
 Dictionary trackEntry(const ORVTrack& track) {
     Dictionary entry{{"position", Value(track.position())},
@@ -72,53 +134,177 @@ bool sameTrackEntry(const Value& a, const Value& b) {
     return true;
 }
 
-// Titles compare by UTF-16 code units, so upper-case letters sort before lower-case ones.
-bool titleBefore(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (!a || !b) {
-        return !a && b; // untitled mixtapes come first
+// The entry as a mixtape of the library, or none when it is not one that is listed.
+const Dictionary* listedEntry(const Value& value) {
+    const auto* entry = value.dictionary();
+    return entry != nullptr && recordIdentifierOf(*entry) ? entry : nullptr;
+}
+
+// What a track dictionary holds for its record, read in one pass over its keys (a record is made
+// for every stored track on every listing); none when its identifier does not fit in 32 bits.
+struct TrackFields {
+    const std::string* title = nullptr;
+    std::int32_t identifier = 0;
+    std::int64_t position = 0;
+    std::int64_t duration = 0;
+};
+
+std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
+    TrackFields fields;
+    for (const auto& [key, value] : track) {
+        if (key == "title") {
+            fields.title = value.string();
+        } else if (key == "identifier") {
+            const std::int64_t identifier = value.integer().value_or(0);
+            if (identifier < std::numeric_limits<std::int32_t>::min() ||
+                identifier > std::numeric_limits<std::int32_t>::max()) {
+                return std::nullopt;
+            }
+            fields.identifier = static_cast<std::int32_t>(identifier);
+        } else if (key == "position") {
+            fields.position = value.integer().value_or(0);
+        } else if (key == "duration") {
+            fields.duration = value.integer().value_or(0);
+        }
     }
-    const auto ua = icu::UnicodeString::fromUTF8(*a);
-    const auto ub = icu::UnicodeString::fromUTF8(*b);
-    return ua.compare(ub) < 0;
+    return fields;
+}
+
+std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, AudioFileURLs& urls) {
+    auto mixtape = ORVMixtape::create();
+    mixtape->setIdentifier(*recordIdentifierOf(entry));
+    mixtape->setTitle(stringOf(entry, "title"));
+    auto artist = ORVArtist::create();
+    if (auto it = entry.find("artist"); it != entry.end() && it->second.dictionary() != nullptr) {
+        const Dictionary& a = *it->second.dictionary();
+        artist->setIdentifier(static_cast<std::int32_t>(integerOf(a, "identifier")));
+        artist->setName(stringOf(a, "name"));
+        artist->setTwitter(stringOf(a, "twitter"));
+    }
+    mixtape->setArtist(std::move(artist));
+    ORVTrackList tracks;
+    if (const Array* list = tracksOf(entry)) {
+        tracks.reserve(list->size());
+        for (const auto& t : *list) {
+            const auto* d = t.dictionary();
+            const auto fields = d != nullptr ? trackFieldsOf(*d) : std::nullopt;
+            if (!fields) {
+                continue;
+            }
+            auto track = ORVTrack::create(mixtape);
+            if (fields->title != nullptr) {
+                track->setTitle(*fields->title);
+            }
+            track->setDuration(static_cast<std::int32_t>(fields->duration));
+            track->setIdentifier(fields->identifier);
+            track->setPosition(static_cast<std::int32_t>(fields->position));
+            track->setPlayURL(urls.forIdentifier(fields->identifier));
+            tracks.push_back(std::move(track));
+        }
+    }
+    mixtape->setTracks(tracks);
+    return mixtape;
+}
+
+// "20261219T052431Z": the current UTC date and time, for the name of a kept index.
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    const auto n = std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return std::string(buffer, n);
+}
+
+// Puts one save on disk, on the store's worker.
+void writeIndex(const std::filesystem::path& path, const std::string& xml, bool setBackupMark,
+                const std::function<void(ORVLibraryController::SaveStep)>& observer) {
+    using Step = ORVLibraryController::SaveStep;
+    if (observer) {
+        observer(Step::starting);
+    }
+    const bool hadMark = core::extendedAttribute(path, core::kBackupExclusionAttribute) == std::uint8_t{1};
+    core::AtomicWriteOptions options;
+    options.beforeRename = [&](const std::filesystem::path& temporary) {
+        // The new file replaces the old one, so it takes the old one's mark with it.
+        if (hadMark || setBackupMark) {
+            core::setExtendedAttribute(temporary, core::kBackupExclusionAttribute, 1);
+        }
+        if (observer) {
+            observer(Step::writtenNotRenamed);
+        }
+        return true;
+    };
+    // A failed save is ignored: the list in memory keeps the change for the next save.
+    if (core::writeFileAtomically(path, xml, options) && setBackupMark) {
+        core::setExtendedAttribute(path, core::kBackupExclusionAttribute, 1);
+    }
+    if (observer) {
+        observer(Step::finished);
+    }
 }
 
 } // namespace
 
 ORVLibraryController& ORVLibraryController::sharedLibraryController() {
-    static ORVLibraryController* store = new ORVLibraryController(); // lives for the whole process
+    static ORVLibraryController* store = [] {
+        auto* made = new ORVLibraryController(); // lives for the whole process
+        // The last save reaches the disk before the process ends.
+        std::atexit([] { sharedLibraryController().finishSaving(); });
+        return made;
+    }();
     return *store;
 }
 
-ORVLibraryController::ORVLibraryController() : random_(std::random_device{}()) {}
+ORVLibraryController::ORVLibraryController()
+    : random_(std::random_device{}()), saveQueue_(std::make_unique<core::OperationQueue>()) {
+    saveQueue_->setMaxConcurrentOperationCount(1);
+}
+
+ORVLibraryController::~ORVLibraryController() = default; // the queue waits for its operations
 
 std::filesystem::path ORVLibraryController::indexFilePath() {
     return filePathForFileInDocumentsDirectory(kIndexFileName);
 }
 
-Array& ORVLibraryController::mixtapeBuffer() {
-    if (!mixtapeBuffer_) {
-        auto value = core::plist::readFile(indexFilePath());
-        if (value && value->array() != nullptr) {
+void ORVLibraryController::load() {
+    const auto path = indexFilePath();
+    const auto bytes = core::readFile(path);
+    if (bytes) {
+        if (auto value = core::plist::fromData(*bytes); value && value->array() != nullptr) {
             mixtapeBuffer_ = std::move(*value->array());
-        } else {
-            mixtapeBuffer_.emplace(); // missing, unreadable or not an array: an empty library
+            return;
         }
+    }
+    mixtapeBuffer_.emplace(); // missing, unreadable or not an array: an empty library
+    std::error_code ec;
+    unreadableIndexOnDisk_ =
+        bytes.has_value() || std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+Array& ORVLibraryController::entries() {
+    if (!mixtapeBuffer_) {
+        load();
     }
     return *mixtapeBuffer_;
 }
 
-Array::iterator ORVLibraryController::entryPosition(std::int32_t identifier) {
-    auto& buffer = mixtapeBuffer();
+Array& ORVLibraryController::mixtapeBuffer() {
+    entryTextsValid_ = false; // the caller may change the list: the next save writes every entry afresh
+    return entries();
+}
+
+Array::iterator ORVLibraryController::entryPosition(std::int64_t identifier) {
+    auto& buffer = entries();
     return std::find_if(buffer.begin(), buffer.end(), [identifier](const Value& v) {
         const auto* dict = v.dictionary();
-        return dict != nullptr && dict->find("identifier") != dict->end() &&
-               integerOf(*dict, "identifier") == identifier;
+        return dict != nullptr && matchingIdentifierOf(*dict) == identifier;
     });
 }
 
-Dictionary* ORVLibraryController::entryForIdentifier(std::int32_t identifier) {
+Dictionary* ORVLibraryController::entryForIdentifier(std::int64_t identifier) {
     const auto it = entryPosition(identifier);
-    return it == mixtapeBuffer().end() ? nullptr : it->dictionary();
+    return it == entries().end() ? nullptr : it->dictionary();
 }
 
 const Dictionary* ORVLibraryController::mixtapeInfoForMixtape(const ORVMixtape& mixtape) {
@@ -129,33 +315,79 @@ bool ORVLibraryController::mixtapeBufferContainsMixtape(const ORVMixtape& mixtap
     return mixtapeInfoForMixtape(mixtape) != nullptr;
 }
 
-void ORVLibraryController::moveEntryToEnd(std::int32_t identifier) {
-    auto& buffer = mixtapeBuffer();
-    const auto it = entryPosition(identifier);
-    if (it != buffer.end()) {
-        Value entry = std::move(*it);
-        buffer.erase(it);
-        buffer.push_back(std::move(entry));
+void ORVLibraryController::changedEntryToEnd(Array::iterator entry) {
+    auto& buffer = entries();
+    const auto index = static_cast<std::size_t>(entry - buffer.begin());
+    std::rotate(entry, entry + 1, buffer.end());
+    if (entryTextsValid_) {
+        std::rotate(entryTexts_.begin() + static_cast<std::ptrdiff_t>(index),
+                    entryTexts_.begin() + static_cast<std::ptrdiff_t>(index) + 1, entryTexts_.end());
+        entryTexts_.back() = core::plist::toXMLArrayItem(buffer.back());
     }
 }
 
-void ORVLibraryController::save(BackupMark mark) {
+// Keeps the unreadable index under a name of its own (a second name for the same file, so the
+// index stays where it is until the new one replaces it). False when that failed: the index must
+// then not be written over.
+bool ORVLibraryController::keepUnreadableIndex() {
     const auto path = indexFilePath();
-    const bool hadMark = core::extendedAttribute(path, core::kBackupExclusionAttribute) == std::uint8_t{1};
-    core::AtomicWriteOptions options;
-    if (hadMark || mark == BackupMark::set) {
-        // The new file replaces the old one, so it takes the old one's mark with it.
-        options.beforeRename = [](const std::filesystem::path& temporary) {
-            core::setExtendedAttribute(temporary, core::kBackupExclusionAttribute, 1);
-            return true;
-        };
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        unreadableIndexOnDisk_ = false; // gone meanwhile: nothing to keep
+        return true;
     }
-    // A failed save is ignored: the list in memory keeps the change for the next save.
-    core::writeFileAtomically(path, core::plist::toXML(Value(mixtapeBuffer())), options);
-    if (mark == BackupMark::set) {
-        core::setExtendedAttribute(path, core::kBackupExclusionAttribute, 1);
+    const std::string stamp = utcStamp();
+    for (int n = 1; n <= 100; ++n) {
+        auto aside = path;
+        aside += ".unreadable-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        if (core::linkFileWithoutReplacing(path, aside)) {
+            std::fprintf(
+                stderr,
+                "The library index %s could not be read; it is kept as %s and a new index is written.\n",
+                path.c_str(), aside.c_str());
+            unreadableIndexOnDisk_ = false;
+            return true;
+        }
+        if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) {
+            break; // not a clash of names: the file cannot be kept now
+        }
+    }
+    return false;
+}
+
+void ORVLibraryController::save() {
+    if (unreadableIndexOnDisk_ && !keepUnreadableIndex()) {
+        return; // the change stays in memory; the next save tries again
+    }
+    if (!entryTextsValid_) {
+        entryTexts_.clear();
+        entryTexts_.reserve(entries().size());
+        for (const auto& entry : entries()) {
+            entryTexts_.push_back(core::plist::toXMLArrayItem(entry));
+        }
+        entryTextsValid_ = true;
+    }
+    auto xml = core::plist::toXMLArrayDocument(entryTexts_);
+    if (!saveQueue_) {
+        writeIndex(indexFilePath(), xml, backupMark_, saveObserver_);
+        return;
+    }
+    if (auto waiting = waitingSave_.lock()) {
+        waiting->cancel(); // not started yet (a started one runs to its end): this save holds its change
+    }
+    waitingSave_ = saveQueue_->addOperationWithBlock(
+        [path = indexFilePath(), xml = std::move(xml), mark = backupMark_, observer = saveObserver_] {
+            writeIndex(path, xml, mark, observer);
+        });
+}
+
+void ORVLibraryController::flush() {
+    if (saveQueue_) {
+        saveQueue_->waitUntilAllOperationsAreFinished();
     }
 }
+
+void ORVLibraryController::finishSaving() { saveQueue_.reset(); }
 
 void ORVLibraryController::addMixtapeToLibrary(const ORVMixtape& mixtape) {
     core::RunLoop::main().assertMainThread();
@@ -174,8 +406,12 @@ void ORVLibraryController::addMixtapeToLibrary(const ORVMixtape& mixtape) {
     if (mixtape.title()) {
         entry.emplace("title", Value(*mixtape.title()));
     }
-    mixtapeBuffer().push_back(Value(std::move(entry)));
-    save(BackupMark::set);
+    entries().push_back(Value(std::move(entry)));
+    if (entryTextsValid_) {
+        entryTexts_.push_back(core::plist::toXMLArrayItem(entries().back()));
+    }
+    backupMark_ = true;
+    save();
 }
 
 void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
@@ -187,7 +423,8 @@ void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
     if (entryForIdentifier(mixtape->identifier()) == nullptr) {
         addMixtapeToLibrary(*mixtape);
     }
-    Dictionary* entry = entryForIdentifier(mixtape->identifier());
+    const auto position = entryPosition(mixtape->identifier());
+    Dictionary* entry = position->dictionary();
     auto& tracksValue = (*entry)["tracks"];
     if (tracksValue.array() == nullptr) {
         tracksValue = Value(Array{});
@@ -199,17 +436,19 @@ void ORVLibraryController::addTrackToLibrary(const ORVTrack& track) {
         const auto* db = b.dictionary();
         return (da ? integerOf(*da, "position") : 0) < (db ? integerOf(*db, "position") : 0);
     });
-    moveEntryToEnd(mixtape->identifier());
-    save(BackupMark::set);
+    changedEntryToEnd(position);
+    backupMark_ = true;
+    save();
 }
 
 void ORVLibraryController::removeTrackFromLibrary(const ORVTrack& track) {
     core::RunLoop::main().assertMainThread();
     const auto mixtape = track.mixtape();
-    Dictionary* entry = mixtape ? entryForIdentifier(mixtape->identifier()) : nullptr;
-    if (entry == nullptr) {
+    const auto position = mixtape ? entryPosition(mixtape->identifier()) : entries().end();
+    if (position == entries().end()) {
         return; // a mixtape the store does not hold: nothing changes, no file is deleted
     }
+    Dictionary* entry = position->dictionary();
     auto it = entry->find("tracks");
     if (it != entry->end() && it->second.array() != nullptr) {
         Array& tracks = *it->second.array();
@@ -223,76 +462,78 @@ void ORVLibraryController::removeTrackFromLibrary(const ORVTrack& track) {
         }
     }
     deleteAudioFile(track.identifier());
-    moveEntryToEnd(mixtape->identifier());
-    save(BackupMark::keep);
+    changedEntryToEnd(position);
+    save();
 }
 
 void ORVLibraryController::removeMixtapeFromLibrary(const ORVMixtape& mixtape) {
     core::RunLoop::main().assertMainThread();
-    auto& buffer = mixtapeBuffer();
+    auto& buffer = entries();
     const auto it = entryPosition(mixtape.identifier());
     if (it == buffer.end()) {
         return;
     }
-    if (const Value* tracks = it->find("tracks"); tracks != nullptr && tracks->array() != nullptr) {
-        for (const auto& t : *tracks->array()) {
-            if (const auto* d = t.dictionary()) {
-                deleteAudioFile(integerOf(*d, "identifier"));
+    if (const Array* tracks = tracksOf(*it->dictionary())) {
+        for (const auto& t : *tracks) {
+            const auto* d = t.dictionary();
+            if (const auto identifier = d != nullptr ? recordIdentifierOf(*d) : std::nullopt) {
+                deleteAudioFile(*identifier);
             }
         }
     }
+    if (entryTextsValid_) {
+        entryTexts_.erase(entryTexts_.begin() + (it - buffer.begin()));
+    }
     buffer.erase(it);
-    save(BackupMark::keep);
+    save();
 }
 
 std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
-    std::vector<std::shared_ptr<ORVMixtape>> out;
-    for (const auto& value : mixtapeBuffer()) {
-        const auto* entry = value.dictionary();
-        if (entry == nullptr) {
-            continue; // not a mixtape entry; kept in the file, shown nowhere
+    AudioFileURLs urls;
+    struct Sorted {
+        icu::UnicodeString key; // titles compare by UTF-16 code units: upper case before lower case
+        std::shared_ptr<ORVMixtape> mixtape;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(entries().size());
+    for (const auto& value : entries()) {
+        if (const Dictionary* entry = listedEntry(value)) {
+            auto mixtape = mixtapeRecord(*entry, urls);
+            auto key =
+                mixtape->title() ? icu::UnicodeString::fromUTF8(*mixtape->title()) : icu::UnicodeString();
+            sorted.push_back(Sorted{std::move(key), std::move(mixtape)});
         }
-        auto mixtape = ORVMixtape::create();
-        mixtape->setIdentifier(integerOf(*entry, "identifier"));
-        mixtape->setTitle(stringOf(*entry, "title"));
-        auto artist = ORVArtist::create();
-        if (const Value* a = value.find("artist"); a != nullptr && a->dictionary() != nullptr) {
-            artist->setIdentifier(integerOf(*a->dictionary(), "identifier"));
-            artist->setName(stringOf(*a->dictionary(), "name"));
-            artist->setTwitter(stringOf(*a->dictionary(), "twitter"));
-        }
-        mixtape->setArtist(std::move(artist));
-        ORVTrackList tracks;
-        if (const Value* list = value.find("tracks"); list != nullptr && list->array() != nullptr) {
-            for (const auto& t : *list->array()) {
-                const auto* d = t.dictionary();
-                if (d == nullptr) {
-                    continue;
-                }
-                auto track = ORVTrack::create(mixtape);
-                track->setTitle(stringOf(*d, "title"));
-                track->setDuration(integerOf(*d, "duration"));
-                track->setIdentifier(integerOf(*d, "identifier"));
-                track->setPosition(integerOf(*d, "position"));
-                track->setPlayURL(net::URL::fileURL(audioFilePath(track->identifier())));
-                tracks.push_back(std::move(track));
-            }
-        }
-        mixtape->setTracks(tracks);
-        out.push_back(std::move(mixtape));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return titleBefore(a->title(), b->title()); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        const bool aTitled = a.mixtape->title().has_value();
+        const bool bTitled = b.mixtape->title().has_value();
+        if (!aTitled || !bTitled) {
+            return !aTitled && bTitled; // untitled mixtapes come first
+        }
+        return a.key.compare(b.key) < 0;
+    });
+    std::vector<std::shared_ptr<ORVMixtape>> out;
+    out.reserve(sorted.size());
+    for (auto& s : sorted) {
+        out.push_back(std::move(s.mixtape));
+    }
     return out;
 }
 
 std::shared_ptr<ORVTrack> ORVLibraryController::randomTrack() {
-    const auto all = mixtapes();
-    if (all.empty()) {
+    std::vector<const Dictionary*> listed;
+    listed.reserve(entries().size());
+    for (const auto& value : entries()) {
+        if (const Dictionary* entry = listedEntry(value)) {
+            listed.push_back(entry);
+        }
+    }
+    if (listed.empty()) {
         return nullptr;
     }
-    std::uniform_int_distribution<std::size_t> pickMixtape(0, all.size() - 1);
-    const auto& mixtape = all[pickMixtape(random_)];
+    std::uniform_int_distribution<std::size_t> pickMixtape(0, listed.size() - 1);
+    AudioFileURLs urls;
+    const auto mixtape = mixtapeRecord(*listed[pickMixtape(random_)], urls);
     const auto tracks = mixtape->tracks();
     if (tracks.empty()) {
         return nullptr;

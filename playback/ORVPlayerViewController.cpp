@@ -1,6 +1,7 @@
 #include "playback/ORVPlayerViewController.h"
 
 #include "catalog/ORVArtist.h"
+#include "catalog/ORVCachedImageController.h"
 #include "catalog/ORVMixtape.h"
 #include "catalog/ORVSingle.h"
 #include "catalog/ORVStringAdditions.h"
@@ -8,6 +9,9 @@
 #include "core/NotificationCenter.h"
 #include "core/RunLoop.h"
 #include "core/Timer.h"
+#include "library/ORVLibraryController.h"
+#include "media/AudioSession.h"
+#include "media/NowPlayingInfoCenter.h"
 #include "net/ReachabilityMonitor.h"
 #include "playback/ORVPlayerAlbumArtView.h"
 #include "playback/ORVPlayerControlsView.h"
@@ -17,7 +21,15 @@
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/ApplicationDelegate.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -79,7 +91,7 @@ const std::shared_ptr<ORVPlayerViewController>& ORVPlayerViewController::sharedP
     return *player;
 }
 
-ORVPlayerViewController::ORVPlayerViewController() = default;
+ORVPlayerViewController::ORVPlayerViewController() : random_(std::random_device{}()) {}
 
 void ORVPlayerViewController::initWithNibName() {
     ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
@@ -123,13 +135,19 @@ std::shared_ptr<ORVPlayerViewController> ORVPlayerViewController::self() {
     return std::static_pointer_cast<ORVPlayerViewController>(shared_from_this());
 }
 
-double ORVPlayerViewController::navigationBarHeight() const { return 0; }
+double ORVPlayerViewController::navigationBarHeight() const {
+    const auto* stack = navigationController();
+    return stack ? stack->navigationBar()->frame().height() : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
 void ORVPlayerViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
+    setTitle("Now Playing");
+    // Before anything plays; a refusal changes nothing here.
+    media::AudioSession::sharedInstance().setCategory(media::AVAudioSessionCategoryPlayback);
     const auto& root = view();
     const ui::Rect bounds = root->bounds();
 
@@ -180,6 +198,45 @@ void ORVPlayerViewController::viewDidLoad() {
     };
     controlsView_->pauseButton()->addTarget(target, toggle, ui::ControlEvents::touchUpInside);
     controlsView_->playButton()->addTarget(target, toggle, ui::ControlEvents::touchUpInside);
+
+    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::action, target, [weak](ui::BarButtonItem& sender) {
+            if (auto player = weak.lock()) {
+                player->actionButtonTapped(sender);
+            }
+        }));
+
+    wirePlayOrderButtons();
+    core::NotificationCenter::defaultCenter().addObserver(this, media::AVAudioSessionRouteChangeNotification,
+                                                          nullptr, [weak](const core::Notification& n) {
+                                                              if (auto player = weak.lock()) {
+                                                                  player->audioRouteChangedNotification(n);
+                                                              }
+                                                          });
+}
+
+void ORVPlayerViewController::wirePlayOrderButtons() {
+    std::weak_ptr<ORVPlayerViewController> weak = self();
+    std::weak_ptr<const void> target = weak;
+    const auto call = [weak](void (ORVPlayerViewController::*step)()) {
+        return [weak, step](ui::Control&) {
+            if (auto player = weak.lock()) {
+                ((*player).*step)();
+            }
+        };
+    };
+    controlsView_->previousButton()->addTarget(target, call(&ORVPlayerViewController::playPreviousTrack),
+                                               ui::ControlEvents::touchUpInside);
+    controlsView_->nextButton()->addTarget(target, call(&ORVPlayerViewController::playNextTrack),
+                                           ui::ControlEvents::touchUpInside);
+    controlsView_->repeatButton()->addTarget(
+        target,
+        [weak](ui::Control& sender) {
+            if (auto player = weak.lock()) {
+                player->repeatButtonTapped(sender);
+            }
+        },
+        ui::ControlEvents::touchUpInside);
 }
 
 void ORVPlayerViewController::viewWillAppear(bool animated) {
@@ -205,6 +262,7 @@ void ORVPlayerViewController::viewDidAppear(bool animated) {
         shouldPlayOnAppear_ = false;
         beginPlayingCurrentTrack();
     }
+    beginShuffleIfNeeded();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +289,43 @@ void ORVPlayerViewController::loadTrackInDeck(const std::shared_ptr<ORVTrack>& t
     }
 }
 
-void ORVPlayerViewController::updateNowPlayingInfoWithTrack(const std::shared_ptr<ORVTrack>& /*track*/) {}
+void ORVPlayerViewController::updateNowPlayingInfoWithTrack(const std::shared_ptr<ORVTrack>& track) {
+    auto& center = media::NowPlayingInfoCenter::defaultCenter();
+    if (!track) {
+        center.setNowPlayingInfo(std::nullopt);
+        return;
+    }
+    media::NowPlayingInfo info;
+    if (const auto mixtape = track->mixtape()) {
+        if (const auto title = mixtape->title()) {
+            info.emplace(media::MPMediaItemPropertyAlbumTitle, *title);
+        }
+        if (const auto artist = mixtape->artist(); artist && artist->name()) {
+            info.emplace(media::MPMediaItemPropertyArtist, *artist->name());
+        }
+        // The store reads the file's bytes and checks them; the pixels are never decoded here.
+        const auto cover = ORVCachedImageController::cachedImageWithIdentifier(
+            "mixtape-" + std::to_string(mixtape->identifier()));
+        if (cover && cover->PNGData()) {
+            const ui::Size size = cover->size();
+            info.emplace(media::MPMediaItemPropertyArtwork,
+                         media::MediaItemArtwork(cover->PNGData(), size.width, size.height));
+        }
+    }
+    if (const auto title = track->title()) {
+        info.emplace(media::MPMediaItemPropertyTitle, *title);
+    }
+    info.emplace(media::MPMediaItemPropertyPlaybackDuration, static_cast<std::int64_t>(track->duration()));
+    info.emplace(media::MPMediaItemPropertyMediaType, media::MPMediaTypeMusic);
+    double elapsed = 0;
+    if (isFileTrack()) {
+        elapsed = audioPlayer_ ? audioPlayer_->currentTime() : 0;
+    } else {
+        elapsed = audioStreamer_ ? audioStreamer_->progress() : 0;
+    }
+    info.emplace(media::MPNowPlayingInfoPropertyElapsedPlaybackTime, elapsed);
+    center.setNowPlayingInfo(std::move(info));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Starting the current track.
@@ -481,9 +575,162 @@ void ORVPlayerViewController::togglePlayPause() {
     }
 }
 
-void ORVPlayerViewController::playNextTrack() {}
+// ---------------------------------------------------------------------------------------------
+// Play order.
 
-void ORVPlayerViewController::playPreviousTrack() {}
+void ORVPlayerViewController::playTrack(const std::shared_ptr<ORVTrack>& track) {
+    setTrack(track);
+    loadTrackInDeck(track);
+    beginPlayingCurrentTrack();
+}
+
+void ORVPlayerViewController::setShufflingLibrary(bool shuffling) {
+    shufflingLibrary_ = shuffling;
+    shuffleHistory_.reset();
+    if (!shuffling) {
+        return;
+    }
+    shuffleBuffer_.clear();
+    shuffleHistory_.emplace();
+    shufflePointerOffset_ = 0;
+    for (const auto& mixtape : ORVLibraryController::sharedLibraryController().mixtapes()) {
+        for (const auto& track : mixtape->tracks()) {
+            shuffleBuffer_.push_back(track);
+        }
+    }
+}
+
+void ORVPlayerViewController::beginShuffleIfNeeded() {
+    if (!shufflingLibrary_ || !shuffleHistory_ || !shuffleHistory_->empty() || !track_) {
+        return;
+    }
+    shuffleHistory_->push_back(track_);
+    // The buffer holds the store's own records: the current track is found by its identifier.
+    const auto same = std::find_if(shuffleBuffer_.begin(), shuffleBuffer_.end(), [&](const auto& track) {
+        return track->identifier() == track_->identifier();
+    });
+    if (same != shuffleBuffer_.end()) {
+        shuffleBuffer_.erase(same);
+    }
+}
+
+std::uint32_t ORVPlayerViewController::arc4random_uniform(std::uint32_t upperBound) {
+    if (upperBound == 0) {
+        return 0;
+    }
+    // The distribution rejects out-of-range draws rather than reducing them, so there is no bias.
+    return std::uniform_int_distribution<std::uint32_t>(0, upperBound - 1)(random_);
+}
+
+void ORVPlayerViewController::playNextTrack() {
+    if (!track_) {
+        return; // nothing plays: before the first track, or after a list has ended
+    }
+    if (shufflingLibrary_) {
+        playNextShuffledTrack();
+    } else {
+        playNextListedTrack();
+    }
+}
+
+void ORVPlayerViewController::playNextShuffledTrack() {
+    const auto count = static_cast<std::uint32_t>(shuffleBuffer_.size());
+    const std::uint32_t i = arc4random_uniform(count);
+    if (i >= count) {
+        endList(ListEnd::local);
+        return;
+    }
+    const auto next = shuffleBuffer_[i];
+    if (!shuffleHistory_) {
+        shuffleHistory_.emplace();
+    }
+    shuffleHistory_->push_back(next);
+    shufflePointerOffset_ = static_cast<int>(shuffleHistory_->size()) - 1;
+    playTrack(next);
+    shuffleBuffer_.erase(shuffleBuffer_.begin() + i);
+}
+
+void ORVPlayerViewController::playNextListedTrack() {
+    const auto position = positionInMixtape();
+    if (position) {
+        const auto tracks = track_->mixtape()->tracks();
+        if (*position + 1 < tracks.size()) {
+            playTrack(tracks[*position + 1]);
+            return;
+        }
+    }
+    endList(isFileTrack() ? ListEnd::local : ListEnd::stream);
+}
+
+void ORVPlayerViewController::playPreviousTrack() {
+    if (!track_) {
+        return;
+    }
+    if (shufflingLibrary_) {
+        if (shufflePointerOffset_ == 0) {
+            restartCurrentTrack();
+            return;
+        }
+        const auto count = shuffleHistory_ ? static_cast<int>(shuffleHistory_->size()) : 0;
+        if (shufflePointerOffset_ < 0 || shufflePointerOffset_ >= count) {
+            return;
+        }
+        --shufflePointerOffset_;
+        const auto previous = (*shuffleHistory_)[static_cast<std::size_t>(shufflePointerOffset_)];
+        playTrack(previous);
+        return;
+    }
+    const auto position = positionInMixtape();
+    if (!position || *position == 0) {
+        return;
+    }
+    playTrack(track_->mixtape()->tracks()[*position - 1]);
+}
+
+std::optional<std::size_t> ORVPlayerViewController::positionInMixtape() const {
+    const auto mixtape = track_ ? track_->mixtape() : nullptr;
+    if (!mixtape) {
+        return std::nullopt;
+    }
+    const auto tracks = mixtape->tracks();
+    const auto found = std::find(tracks.begin(), tracks.end(), track_);
+    if (found == tracks.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - tracks.begin());
+}
+
+void ORVPlayerViewController::endList(ListEnd form) {
+    if (form == ListEnd::local) {
+        if (audioPlayer_) {
+            audioPlayer_->stop();
+        }
+        setIsPlaying(false);
+        loadTrackInDeck(track_);
+        audioPlayer_.reset();
+        audioPlayer_ =
+            media::AudioPlayer::create(track_->playURL() ? track_->playURL()->absoluteString() : "");
+        showLoadedState();
+    } else {
+        if (audioStreamer_) {
+            audioStreamer_->stop(); // blocks until it is idle
+        }
+        setIsPlaying(false);
+        loadTrackInDeck(track_);
+        if (audioStreamer_) {
+            audioStreamer_->removeStateObserver(audioStreamerObservation_);
+            audioStreamer_.reset();
+        }
+        makeStreamPlayer();
+    }
+    setTrack(nullptr);
+    if (auto* navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+    core::NotificationCenter::defaultCenter().post(ORVPlayerFinishedPlayingAllTracksNotification);
+}
+
+void ORVPlayerViewController::repeatButtonTapped(ui::Control& /*sender*/) { isRepeating_ = !isRepeating_; }
 
 void ORVPlayerViewController::receivedRemotePreviousNotification(const core::Notification& /*notification*/) {
     playPreviousTrack();
@@ -496,6 +743,12 @@ void ORVPlayerViewController::receivedRemotePlayPauseNotification(
 
 void ORVPlayerViewController::receivedRemoteNextNotification(const core::Notification& /*notification*/) {
     playNextTrack();
+}
+
+void ORVPlayerViewController::audioRouteChangedNotification(const core::Notification& /*notification*/) {
+    if (isPlaying_) {
+        togglePlayPause();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,6 +787,16 @@ void ORVPlayerViewController::audioPlayerDidFinishPlaying(media::AudioPlayer& /*
         restartCurrentTrack();
     } else {
         playNextTrack();
+    }
+}
+
+void ORVPlayerViewController::audioPlayerBeginInterruption(media::AudioPlayer& /*player*/) {
+    togglePlayPause();
+}
+
+void ORVPlayerViewController::audioPlayerEndInterruption(media::AudioPlayer& /*player*/, unsigned options) {
+    if (options == media::AVAudioSessionInterruptionOptionShouldResume) {
+        togglePlayPause();
     }
 }
 

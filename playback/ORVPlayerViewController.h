@@ -8,6 +8,14 @@
 // every start of a track. Every change of track is setTrack, loadTrackInDeck, then
 // beginPlayingCurrentTrack.
 //
+// What plays next and before: in list mode (the default) the current track's mixtape in its
+// order; in library shuffle mode every track of the offline library once, in random order, with a
+// history to step back through. A repeat switch starts a track that ends by itself again. When a
+// list runs out the player stops, clears its track, leaves its navigation stack and posts
+// ORVPlayerFinishedPlayingAllTracksNotification. What plays is published to the now-playing
+// information (rebuilt at every tick of the progress timer); the remote commands, route changes
+// and interruptions of a downloaded file play, pause and change tracks.
+//
 // Threads: everything runs on the main thread except the stream player's state observer, which
 // is called on the thread that changed the state (mostly the stream player's own). That observer
 // only queues the change (the stream player, held weakly, with the state and stop reason it read)
@@ -19,25 +27,36 @@
 // tests) drop their registrations and players when they go. A message to a player or view that
 // does not exist (no track, a file that could not be opened, views not loaded) does nothing.
 
+#include "library/ORVMixtapeTrackDownloadViewController.h"
 #include "media/AudioPlayer.h"
 #include "media/AudioStreamer.h"
+#include "ui/ActionSheet.h"
 #include "ui/ViewController.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string_view>
+#include <vector>
 
 namespace core {
 class Timer;
 struct Notification;
 } // namespace core
-namespace ui {
-class Control;
+namespace services {
+class ComposeViewController;
 }
+namespace ui {
+class BarButtonItem;
+class Control;
+} // namespace ui
 
 class ORVPlayerAlbumArtView;
+class ORVTrackDownloadController;
 class ORVPlayerControlsView;
 class ORVPlayerProgressView;
+class ORVArtist;
 class ORVTrack;
 
 // Posted on the default center, object nil, no user info, on the main thread: at every start of
@@ -49,7 +68,10 @@ inline constexpr std::string_view ORVPlayerStartedPlayingTrackNotification =
 inline constexpr std::string_view ORVPlayerFinishedPlayingAllTracksNotification =
     "ORVPlayerFinishedPlayingAllTracksNotification";
 
-class ORVPlayerViewController : public ui::ViewController, public media::AudioPlayerDelegate {
+class ORVPlayerViewController : public ui::ViewController,
+                                public media::AudioPlayerDelegate,
+                                public ui::ActionSheetDelegate,
+                                public ORVMixtapeTrackDownloadViewControllerDelegate {
   public:
     // The interval of the progress timer, in seconds.
     static constexpr double kProgressInterval = 1.0;
@@ -81,7 +103,10 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     // ---- The engine
     // Shows a track in the views; starts, stops and changes no playback.
     void loadTrackInDeck(const std::shared_ptr<ORVTrack>& track);
-    // Publishes what plays to the now-playing information; nothing yet.
+    // Publishes the track to the now-playing information, rebuilt in full: title, duration, music,
+    // the elapsed time of the current player (0 without one), and for a mixtape's track its album,
+    // artist and the cover cached under "mixtape-<identifier>" when there is one. No track clears
+    // the information.
     virtual void updateNowPlayingInfoWithTrack(const std::shared_ptr<ORVTrack>& track);
     // Plays the current track from its beginning, replacing whatever played before. Without a
     // current track it only tears the players down and turns the play state off.
@@ -96,9 +121,19 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     void setIsPlaying(bool playing);
     // Flips between playing and paused; nothing without a current track.
     void togglePlayPause();
-    // What plays next and before; nothing yet.
+    // The next track: a random unplayed library track while shuffling, else the next track of the
+    // mixtape; the end of the list when there is none. Nothing without a current track.
     virtual void playNextTrack();
+    // The previous track: a step back in the shuffle's history (the first one starts again), else
+    // the track before in the mixtape (none before the first). Nothing without a current track.
     virtual void playPreviousTrack();
+    // Switches the mode: on, a new shuffle of every library track, in library order, with an empty
+    // history; off, no history (the buffer and pointer are left as they are).
+    virtual void setShufflingLibrary(bool shuffling);
+    // The repeat button's action: flips isRepeating.
+    void repeatButtonTapped(ui::Control& sender);
+    // A change of the audio route, whatever its reason: pauses while playing.
+    void audioRouteChangedNotification(const core::Notification& notification);
     // The remote-control commands, as the application delegate posts them.
     void receivedRemotePreviousNotification(const core::Notification& notification);
     void receivedRemotePlayPauseNotification(const core::Notification& notification);
@@ -112,6 +147,35 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     void seekSliderTouchUp(ui::Control& slider);
     // The local audio player's end of the file, whatever the flag.
     void audioPlayerDidFinishPlaying(media::AudioPlayer& player, bool successfully) override;
+    // An interruption of a downloaded file toggles at its beginning, and at its end only when the
+    // system asks to resume (options exactly AVAudioSessionInterruptionOptionShouldResume).
+    void audioPlayerBeginInterruption(media::AudioPlayer& player) override;
+    void audioPlayerEndInterruption(media::AudioPlayer& player, unsigned options) override;
+
+    // A uniform pick in [0, upperBound) without modulo bias; 0 when upperBound is 0.
+    std::uint32_t arc4random_uniform(std::uint32_t upperBound);
+    void seedRandomForTesting(std::uint64_t seed) { random_.seed(seed); }
+
+    // ---- Sharing and downloading the current mixtape
+    // The bar's action button: a sheet offering "Share on Twitter" (when sharing works) and
+    // "Download Mixtape" (for a stream of a mixtape that has tracks), or, when neither is on
+    // offer, the alert that asks for a Twitter account. Nothing without a current track.
+    void actionButtonTapped(ui::BarButtonItem& sender);
+    // The sheet's answer: acts on the button the sheet was built with at that index.
+    void clickedButtonAtIndex(ui::ActionSheet& actionSheet, int buttonIndex) override;
+    // The share sheet for Twitter with the current track's text and attachment, presented.
+    void shareOnTwitter();
+    // What a tweet about the track says, and what an artist is called in it: the Twitter handle
+    // when it has one, else the name.
+    static std::string shareTextForTrack(const ORVTrack& track);
+    static std::string handleOrNameOfArtist(const ORVArtist* artist);
+    // The track picker for the current track's mixtape, in a plain navigation controller,
+    // presented.
+    void downloadMixtape();
+    // The picker's answer: dismisses it, tells the user the mixtape is downloading, writes the
+    // picked mixtape's cover thumbnail and queues the tracks in the list's order. The current
+    // track plays on.
+    void didSelectTracks(ORVMixtapeTrackDownloadViewController& picker, const ORVTrackList& tracks) override;
 
     // ---- Properties
     const std::shared_ptr<ORVTrack>& track() const { return track_; }
@@ -127,18 +191,25 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     const std::shared_ptr<core::Timer>& trackPositionTimer() const { return trackPositionTimer_; }
     bool isTrackLoading() const { return isTrackLoading_; }
     bool isDraggingSeekSlider() const { return isDraggingSeekSlider_; }
+    bool shufflingLibrary() const { return shufflingLibrary_; }
+    // The tracks played in this shuffle, in the order played; none outside shuffle mode.
+    const std::optional<std::vector<std::shared_ptr<ORVTrack>>>& shuffleHistory() const {
+        return shuffleHistory_;
+    }
+    // The library tracks not played yet in this shuffle, in library order.
+    const std::vector<std::shared_ptr<ORVTrack>>& shuffleBuffer() const { return shuffleBuffer_; }
+    int shufflePointerOffset() const { return shufflePointerOffset_; }
+    void setShufflePointerOffset(int offset) { shufflePointerOffset_ = offset; }
     bool isRepeating() const { return isRepeating_; }
     void setIsRepeating(bool repeating) { isRepeating_ = repeating; }
-    // Library shuffle mode: the presenters turn it off for a mixtape's track or a single and on
-    // for the library's shuffle row.
-    bool shufflingLibrary() const { return shufflingLibrary_; }
-    virtual void setShufflingLibrary(bool shuffling) { shufflingLibrary_ = shuffling; }
 
   protected:
     // The registrations of a new player: remote-control events and the four notifications.
     void initWithNibName();
     // The height of the navigation bar of the stack that shows the player: 0 while it is on none.
     virtual double navigationBarHeight() const;
+    // The queue that takes the picked tracks: the shared one.
+    virtual ORVTrackDownloadController& trackDownloader();
 
   private:
     // One state change of a stream player, as its observer read it.
@@ -149,6 +220,8 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     };
 
     std::shared_ptr<ORVPlayerViewController> self();
+    // Previous, next and repeat to their actions.
+    void wirePlayOrderButtons();
     // The reactions to a stream player's change, on the main thread, in the order of the changes.
     void streamStateDidChange(const StreamStateChange& change);
     void showLoadedState();
@@ -159,6 +232,20 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     void bufferingReaction();
     // The same track again, from its beginning.
     void restartCurrentTrack();
+    // setTrack, loadTrackInDeck and beginPlayingCurrentTrack with the track.
+    void playTrack(const std::shared_ptr<ORVTrack>& track);
+    // Once the screen has appeared: a shuffle not yet begun moves the current track from the
+    // buffer to the history.
+    void beginShuffleIfNeeded();
+    void playNextShuffledTrack();
+    void playNextListedTrack();
+    // The list has run out: the current track stays loaded with a fresh player that is not
+    // started (local for a file track, a stream player otherwise); then the track is cleared,
+    // the player leaves its navigation stack and the finished notification goes out.
+    enum class ListEnd { local, stream };
+    void endList(ListEnd form);
+    // The current track's position in its mixtape's list (by identity), or none.
+    std::optional<std::size_t> positionInMixtape() const;
     void tearDownPlayers();
     // A new stream player for the current track, observed, and not started.
     void makeStreamPlayer();
@@ -181,6 +268,10 @@ class ORVPlayerViewController : public ui::ViewController, public media::AudioPl
     std::shared_ptr<core::Timer> trackPositionTimer_;
     bool isTrackLoading_ = false;
     bool isDraggingSeekSlider_ = false;
-    bool isRepeating_ = false;
     bool shufflingLibrary_ = false;
+    std::optional<std::vector<std::shared_ptr<ORVTrack>>> shuffleHistory_;
+    std::vector<std::shared_ptr<ORVTrack>> shuffleBuffer_;
+    int shufflePointerOffset_ = 0;
+    bool isRepeating_ = false;
+    std::mt19937_64 random_;
 };

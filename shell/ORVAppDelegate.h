@@ -7,10 +7,15 @@
 // can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
 // buttons, the remote-control events that reach the end of the responder chain become three
 // notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a
-// background task whose expiry cancels the pending track downloads. Main thread only.
+// background task whose expiry cancels the pending track downloads. It is also the sidebar search
+// screen's delegate: it searches the catalogue's mixtapes, makes the result rows (title, artist,
+// then the cover) and opens a picked result in a navigation stack of its own. Main thread only,
+// except searchResultsForText, which only starts the catalogue search from the search queue's
+// worker.
 
 #include "playback/ORVReachabilityProviding.h"
 #include "playback/ORVRemoteControlNotifications.h"
+#include "shell/LMSidebarSearchViewControllerDelegate.h"
 #include "ui/ApplicationDelegate.h"
 #include "ui/Responder.h"
 
@@ -19,14 +24,22 @@
 
 class LMMenuViewController;
 class LMRevealViewController;
+class LMSidebarSearchViewController;
+class ORVMixtape;
 namespace net {
 class ReachabilityMonitor;
 }
 namespace ui {
+class NavigationController;
+class ViewController;
 class Window;
-}
+} // namespace ui
 
-class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate, public ORVReachabilityProviding {
+class ORVAppDelegate : public ui::Responder,
+                       public ui::ApplicationDelegate,
+                       public ORVReachabilityProviding,
+                       public LMSidebarSearchViewControllerDelegate,
+                       public std::enable_shared_from_this<ORVAppDelegate> {
   public:
     ORVAppDelegate();
     ~ORVAppDelegate() override;
@@ -50,6 +63,22 @@ class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate, pub
     // track their own notifications; stop and the seeking commands post nothing.
     void remoteControlReceivedWithEvent(const ui::Event& event) override;
 
+    // ---- The sidebar search's delegate (the entries are std::shared_ptr<ORVMixtape>)
+    // Starts the catalogue's mixtape search for the text (the scope is ignored) and returns at
+    // once; the callback gets the found mixtapes, or none after a failure, on the main thread.
+    void searchResultsForText(const std::string& text, const std::optional<std::string>& scope,
+                              Callback callback) override;
+    // Shows the picked mixtape in a new plain navigation stack as the container's content, ends
+    // the search, closes the sidebar, takes the menu's highlight off its row and gives the new
+    // navigation bar a drag recognizer.
+    void searchResult(const LMSidebarSearchEntry& entry, const ui::IndexPath& indexPath) override;
+    // A "LMSearchMenuCell" row in the subtitle style: title and artist at once, then the cover from
+    // a fetch of the full mixtape and the image loader ("errro" on the error stream when either
+    // fails). A cover that arrives after the cell has been given another mixtape is ignored.
+    std::shared_ptr<ui::TableViewCell> searchResultCellForEntry(const LMSidebarSearchEntry& entry,
+                                                                const ui::IndexPath& indexPath,
+                                                                ui::TableView& tableView) override;
+
     const std::shared_ptr<ui::Window>& window() const { return window_; }
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
     // The monitor of the catalogue host; status 0 means the catalogue cannot be reached. None
@@ -65,9 +94,21 @@ class ORVAppDelegate : public ui::Responder, public ui::ApplicationDelegate, pub
         menuController_ = std::move(controller);
     }
 
+    // The sidebar search screen.
+    const std::shared_ptr<LMSidebarSearchViewController>& searchController() const {
+        return searchController_;
+    }
+    void setSearchController(std::shared_ptr<LMSidebarSearchViewController> controller) {
+        searchController_ = std::move(controller);
+    }
+
   private:
+    // The screen that shows a picked search result.
+    static std::shared_ptr<ui::ViewController> makeMixtapeScreen(const std::shared_ptr<ORVMixtape>& mixtape);
+
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<net::ReachabilityMonitor> reachability_;
     std::shared_ptr<LMRevealViewController> revealController_;
+    std::shared_ptr<LMSidebarSearchViewController> searchController_;
     std::shared_ptr<LMMenuViewController> menuController_;
 };

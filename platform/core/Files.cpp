@@ -77,4 +77,30 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     return true;
 }
 
+bool linkFileWithoutReplacing(const std::filesystem::path& file, const std::filesystem::path& newName) {
+    if (::link(file.c_str(), newName.c_str()) == 0) {
+        syncDirectory(newName.parent_path());
+        return true;
+    }
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) {
+        return false; // among them EEXIST: the name is taken
+    }
+    const auto contents = readFile(file);
+    if (!contents) {
+        return false;
+    }
+    const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = writeAll(fd, *contents) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(newName.c_str());
+        return false;
+    }
+    syncDirectory(newName.parent_path());
+    return true;
+}
+
 } // namespace core

@@ -24,4 +24,10 @@ struct AtomicWriteOptions {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          const AtomicWriteOptions& options = {});
 
+// Gives an existing file a second name, never replacing a file that has that name already: a hard
+// link (both names then hold the same file, and replacing one name leaves the other whole), or a
+// flushed copy where the file system has no links. The folder is flushed too. False when newName
+// exists or neither way works.
+bool linkFileWithoutReplacing(const std::filesystem::path& file, const std::filesystem::path& newName);
+
 } // namespace core

@@ -1,8 +1,10 @@
 #pragma once
 
 // Property-list values and their XML form (version 1.0, with the standard header and DOCTYPE).
-// A Value is a plain C++ value the rest of the code builds and inspects; reading and writing go
-// through libplist. A missing, unreadable, truncated or malformed file reads as none. Any thread.
+// A Value is a plain C++ value the rest of the code builds and inspects. Reading goes through
+// libplist and takes every form it reads (XML and binary); writing always gives XML, from a writer
+// of our own. A missing, unreadable, truncated or malformed file, and one whose arrays and
+// dictionaries nest deeper than kMaxNestingDepth, reads as none. Any thread.
 
 #include "core/Date.h"
 
@@ -61,11 +63,28 @@ class Value {
     Storage storage_;
 };
 
-// The XML text of a value.
+// The deepest nesting of arrays and dictionaries that is read (the outermost one counts as 1).
+// Deeper input is not handed to libplist, whose readers recurse once per level.
+inline constexpr int kMaxNestingDepth = 512;
+
+// The XML text of a value. Strings and keys are written byte for byte, with "&", "<" and ">"
+// escaped and a carriage return written as a character reference (so that no reader turns it into
+// a line feed), except for what XML 1.0 cannot hold: NUL, the control characters U+0001 to U+001F
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF and bytes that are not UTF-8 are
+// each written as U+FFFD. The rest of the layout is libplist's (tab indentation, sorted keys).
 std::string toXML(const Value& value);
+// The XML text of an array value, without copying it into a Value first.
+std::string toXML(const Array& array);
+// The same text put together from the texts of the array's items, each as toXMLArrayItem() gives
+// it: for writers that keep the text of items that have not changed.
+std::string toXMLArrayItem(const Value& item);
+std::string toXMLArrayDocument(const std::vector<std::string>& itemTexts);
 // Parses XML text; none when it is not a whole, well-formed property list.
 std::optional<Value> fromXML(std::string_view xml);
+// Parses a property list in any form libplist reads: binary ("bplist00") or XML.
+std::optional<Value> fromData(std::string_view bytes);
 
+// Reads a file in any form fromData() takes.
 std::optional<Value> readFile(const std::filesystem::path& path);
 // Writes the XML form in place (see core/Files.h for a crash-safe write of the same text).
 bool writeFile(const std::filesystem::path& path, const Value& value);

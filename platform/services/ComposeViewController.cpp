@@ -171,7 +171,8 @@ void ComposeViewController::viewDidLayoutSubviews() {
     cancelButton_->setFrame({0, 0, 80, kBarHeight});
     postButton_->setFrame({width - 80, 0, 80, kBarHeight});
     const double textWidth = width - 2 * kPadding - (image_ ? kThumbnailSide + kPadding : 0);
-    const double textHeight = std::max(kThumbnailSide, textLabel_->sizeThatFits({textWidth, 1000}).height);
+    const double textHeight =
+        std::max(image_ ? kThumbnailSide : 0.0, textLabel_->sizeThatFits({textWidth, 1000}).height);
     textLabel_->setFrame({kPadding, kBarHeight + kPadding, textWidth, textHeight});
     imageView_->setFrame(
         {width - kPadding - kThumbnailSide, kBarHeight + kPadding, kThumbnailSide, kThumbnailSide});

@@ -1,5 +1,5 @@
-#include "core/ExtendedAttributes.h"
 #include "core/Files.h"
+#include "core/ExtendedAttributes.h"
 #include "core/Folders.h"
 
 #include "support/TempDir.h"
@@ -79,6 +79,18 @@ TEST(FilesTest, AnAbandonedAtomicWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(core::writeFileAtomically(file, "new contents", options));
     EXPECT_EQ(*core::readFile(file), "old");
     EXPECT_FALSE(core::writeFileAtomically(dir / "no-such-folder" / "x", "y"));
+}
+
+TEST(FilesTest, ASecondNameNeverReplacesAFileAndSurvivesTheFirstBeingReplaced) {
+    testsupport::TempDir dir;
+    const auto file = dir / "index.plist";
+    ASSERT_TRUE(core::writeFileAtomically(file, "old index"));
+    ASSERT_TRUE(core::linkFileWithoutReplacing(file, dir / "kept"));
+    ASSERT_TRUE(core::writeFileAtomically(file, "new index"));
+    EXPECT_EQ(*core::readFile(dir / "kept"), "old index");
+    EXPECT_FALSE(core::linkFileWithoutReplacing(file, dir / "kept")) << "the name is taken";
+    EXPECT_EQ(*core::readFile(dir / "kept"), "old index");
+    EXPECT_FALSE(core::linkFileWithoutReplacing(dir / "missing", dir / "other"));
 }
 
 } // namespace

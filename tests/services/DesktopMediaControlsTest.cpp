@@ -8,6 +8,7 @@
 #include "core/Folders.h"
 #include "media/AudioActivity.h"
 #include "media/NowPlayingInfoCenter.h"
+#include "support/PrivateBus.h"
 #include "support/TempDir.h"
 #include "support/UITestFixture.h"
 #include "ui/ApplicationDelegate.h"
@@ -36,57 +37,6 @@ using Status = DesktopMediaControls::Status;
 const char* const kPath = "/org/mpris/MediaPlayer2";
 const char* const kPlayer = "org.mpris.MediaPlayer2.Player";
 const char* const kRoot = "org.mpris.MediaPlayer2";
-
-// A dbus-daemon of its own on a socket in a temporary folder, ended by its process id.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        const std::string listen = "--address=unix:dir=" + dir_.path().string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            const int quiet =
-                open("/dev/null", O_WRONLY); // its notices (such as the fd limit it cannot raise)
-            dup2(quiet, STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", listen.c_str(), "--print-address",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[512] = {};
-        if (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-            address_ = line;
-            while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) {
-                address_.pop_back();
-            }
-        }
-        if (in != nullptr) {
-            std::fclose(in);
-        }
-    }
-    ~PrivateBus() { end(); }
-
-    const std::string& address() const { return address_; }
-    void end() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    testsupport::TempDir dir_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // The values a test reads back: what the bus carries inside the metadata's variants.
 using Value = std::variant<std::string, std::int64_t, std::vector<std::string>>;
@@ -318,7 +268,7 @@ class DesktopMediaControlsTest : public testsupport::UITestFixture {
     }
 
     testsupport::TempHome home_;
-    PrivateBus bus_;
+    testsupport::PrivateBus bus_;
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
     DesktopMediaControls controls_;
 };
