@@ -662,7 +662,7 @@ TEST_F(AlbumGridTest, RendersNewReleasesWithCoversAndFooterAndTheErrorCover) {
     service()->setOverride(kNewReleases, {.delay = 0ms});
     ASSERT_TRUE(waitForMixtapes(4));
     // The last tile asks for the next page at once; it stays on its way while the screen is drawn.
-    service()->setOverride(kNewReleases, {.delay = 3000ms});
+    service()->setOverride(kNewReleases, {.delay = 10000ms});
     ASSERT_TRUE(waitFor([&] {
         window->layoutIfNeeded();
         const auto cells = collection().visibleCells();

@@ -220,7 +220,8 @@ TEST_F(SinglesScreenTest, APullGivesExactlyTheServicePageWithoutCoverAndAFailedO
     ASSERT_TRUE(waitForRows(12));
     service()->useGeneratedCatalogue({.singles = 35});
     pullToRefresh();
-    EXPECT_TRUE(screen->refreshControl()->isRefreshing());
+    // Refreshing, unless a quick answer has already ended it while the finger moved.
+    EXPECT_TRUE(screen->refreshControl()->isRefreshing() || screen->singles().size() == 30u);
     EXPECT_FALSE(covered());
     ASSERT_TRUE(waitFor([&] { return !screen->refreshControl()->isRefreshing(); }));
     EXPECT_EQ(screen->singles().size(), 30u);
