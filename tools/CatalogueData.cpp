@@ -2,8 +2,10 @@
 
 #include "core/Files.h"
 #include "core/Strings.h"
+#include "tools/CatalogueService.h"
 
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 
 namespace tools {
@@ -30,7 +32,85 @@ std::string releaseDate(const json& record) {
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The catalogue's timestamp of an instant, in UTC ("2013-11-05T18:30:00+00:00").
+std::string timestamp(std::time_t instant) {
+    std::tm parts{};
+    gmtime_r(&instant, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &parts);
+    return text;
+}
+
+constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr std::time_t kNewestRelease = 1385856000; // 2013-12-01T00:00:00Z
+constexpr std::time_t kFirstUpcoming = 1893499200; // 2030-01-01T12:00:00Z
+constexpr int kFirstDatedUpcoming = 10001;
+constexpr int kFirstUndatedUpcoming = 20001;
+constexpr int kFirstSingle = 30001;
+constexpr int kGuestArtists = 900000;
+constexpr int kSingleDuration = 30;
+
+json generatedMixtape(int id, const std::string& title, int artist, std::optional<int> coartist,
+                      std::optional<std::time_t> releasedAt, bool released) {
+    json mixtape{
+        {"id", id},
+        {"title", title},
+        {"artist_id", artist},
+        {"released_at", releasedAt ? json(timestamp(*releasedAt)) : json(nullptr)},
+        {"released", released},
+        {"views", 0},
+        {"tracks", json::array({json{{"id", id * 10 + 1}, {"title", title + " Intro"}, {"duration", 61}},
+                                json{{"id", id * 10 + 2}, {"title", title + " Outro"}, {"duration", 62}}})}};
+    if (coartist) {
+        mixtape["coartist_id"] = *coartist;
+    }
+    return mixtape;
+}
+
 } // namespace
+
+std::unique_ptr<CatalogueData> CatalogueData::generate(const GeneratedCatalogue& catalogue) {
+    json artists = json::array();
+    json mixtapes = json::array();
+    json singles = json::array();
+    const auto addArtist = [&](int id, const std::string& name) {
+        artists.push_back(json{{"id", id}, {"name", name}, {"twitter", nullptr}});
+    };
+    for (int n = 1; n <= catalogue.newReleases; ++n) {
+        addArtist(n, "Artist " + std::to_string(n));
+        std::optional<int> guest;
+        if (n % 3 == 0) {
+            guest = kGuestArtists + n;
+            addArtist(*guest, "Guest " + std::to_string(n));
+        }
+        mixtapes.push_back(generatedMixtape(n, "Mixtape " + std::to_string(n), n, guest,
+                                            kNewestRelease - (n - 1) * kDay, true));
+    }
+    for (int n = 1; n <= catalogue.upcomingWithDate; ++n) {
+        const int id = kFirstDatedUpcoming + n - 1;
+        addArtist(id, "Artist " + std::to_string(id));
+        mixtapes.push_back(generatedMixtape(id, "Upcoming " + std::to_string(n), id, std::nullopt,
+                                            kFirstUpcoming + (n - 1) * kDay, false));
+    }
+    for (int n = 1; n <= catalogue.upcomingWithoutDate; ++n) {
+        const int id = kFirstUndatedUpcoming + n - 1;
+        addArtist(id, "Artist " + std::to_string(id));
+        mixtapes.push_back(
+            generatedMixtape(id, "Soon " + std::to_string(n), id, std::nullopt, std::nullopt, false));
+    }
+    for (int n = 1; n <= catalogue.singles; ++n) {
+        json single{{"id", kFirstSingle + n - 1},
+                    {"title", "Single " + std::to_string(n)},
+                    {"duration", kSingleDuration},
+                    {"released_at", timestamp(kNewestRelease - (n - 1) * kDay)}};
+        single["artist_name"] =
+            n <= catalogue.singlesWithoutArtistName ? json(nullptr) : json("Singer " + std::to_string(n));
+        singles.push_back(std::move(single));
+    }
+    return std::unique_ptr<CatalogueData>(new CatalogueData(json{{"artists", std::move(artists)},
+                                                                 {"mixtapes", std::move(mixtapes)},
+                                                                 {"singles", std::move(singles)}}));
+}
 
 std::unique_ptr<CatalogueData> CatalogueData::load(const std::filesystem::path& file, std::string& error) {
     const auto text = core::readFile(file);

@@ -16,10 +16,14 @@
 
 namespace tools {
 
+struct GeneratedCatalogue;
+
 class CatalogueData {
   public:
     // Nothing, with the reason in error, when the file cannot be read or is not a catalogue.
     static std::unique_ptr<CatalogueData> load(const std::filesystem::path& file, std::string& error);
+    // The made-up catalogue that GeneratedCatalogue describes (CatalogueService.h).
+    static std::unique_ptr<CatalogueData> generate(const GeneratedCatalogue& catalogue);
 
     // host is "127.0.0.1:<port>", the authority that URLs in the answers name.
     nlohmann::json newReleases(int offset, int count, const std::string& host) const;

@@ -89,7 +89,7 @@ struct CatalogueService::State {
     std::string startError;
     std::optional<std::filesystem::path> folder;
     std::optional<ServiceCertificates> certificates;
-    std::unique_ptr<CatalogueData> catalogue;
+    std::shared_ptr<CatalogueData> sample; // loaded by start()
     std::vector<Route> routes;
     ServiceAudio audio;
     std::unique_ptr<Server> server;
@@ -101,6 +101,7 @@ struct CatalogueService::State {
     bool stopping = false;
     std::vector<RecordedRequest> requests;
     std::map<std::string, Override, std::less<>> overrides;
+    std::shared_ptr<CatalogueData> catalogue; // the one served: the sample or a generated one
 
     void dispatch(const httplib::Request& request, httplib::Response& response);
     void record(const httplib::Request& request);
@@ -135,9 +136,13 @@ bool CatalogueService::start() {
     if (s.server) {
         return true;
     }
-    s.catalogue = CatalogueData::load(s.options.catalogueFile, s.startError);
-    if (!s.catalogue) {
+    s.sample = CatalogueData::load(s.options.catalogueFile, s.startError);
+    if (!s.sample) {
         return false;
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        s.catalogue = s.sample;
     }
     if (!s.folder) {
         s.folder = makeTemporaryFolder();
@@ -227,6 +232,17 @@ std::string CatalogueService::baseURL() const { return "https://" + host(); }
 
 std::filesystem::path CatalogueService::caCertificateFile() const {
     return state_->certificates ? state_->certificates->caCertificate : std::filesystem::path();
+}
+
+void CatalogueService::useGeneratedCatalogue(const GeneratedCatalogue& catalogue) {
+    std::shared_ptr<CatalogueData> generated = CatalogueData::generate(catalogue);
+    std::lock_guard lock(state_->mutex);
+    state_->catalogue = std::move(generated);
+}
+
+void CatalogueService::useSampleCatalogue() {
+    std::lock_guard lock(state_->mutex);
+    state_->catalogue = state_->sample;
 }
 
 std::vector<RecordedRequest> CatalogueService::requests() const {
@@ -362,7 +378,12 @@ void CatalogueService::State::answer(const httplib::Request& request, httplib::R
             }
             return;
         }
-        ServiceContext context{*catalogue, "127.0.0.1:" + std::to_string(port), audio,
+        std::shared_ptr<CatalogueData> served;
+        {
+            std::lock_guard lock(mutex);
+            served = catalogue;
+        }
+        ServiceContext context{*served, "127.0.0.1:" + std::to_string(port), audio,
                                [this](std::chrono::milliseconds d) { return waitUnlessStopping(d); }};
         route.handle(request, response, match, context);
         return;

@@ -64,6 +64,27 @@ struct AudioAnswer {
     std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
 };
 
+// A catalogue made up for a test, served in place of the sample one and paged like it. Its
+// records are numbered and named by their place:
+// - newReleases released mixtapes "Mixtape 1", "Mixtape 2", ... with identifiers 1, 2, ... by
+//   "Artist 1", "Artist 2", ..., every third one ("Mixtape 3", "Mixtape 6", ...) with the coartist
+//   "Guest <n>"; each newer than the next (so the feed answers them in that order), each with two
+//   tracks (identifiers 10 n + 1 and 10 n + 2); the popular list is their first ten;
+// - upcomingWithDate mixtapes "Upcoming 1", ... (identifiers 10001, ...), not released, released
+//   on consecutive days from 2030-01-01 at noon UTC, the soonest first;
+// - upcomingWithoutDate mixtapes "Soon 1", ... (identifiers 20001, ...), not released and without
+//   a date, after the dated ones;
+// - singles "Single 1", ... (identifiers 30001, ...) by "Singer 1", ..., newest first, each 30 s
+//   long; the first singlesWithoutArtistName of them have no artist name.
+// Every record has its cover; the counters start at zero views and downloads.
+struct GeneratedCatalogue {
+    int newReleases = 0;
+    int upcomingWithDate = 0;
+    int upcomingWithoutDate = 0;
+    int singles = 0;
+    int singlesWithoutArtistName = 0;
+};
+
 class CatalogueService {
   public:
     struct Options {
@@ -102,6 +123,11 @@ class CatalogueService {
     // single answers a tone of its duration, made once and kept.
     void setAudio(std::string path, AudioAnswer answer);
     void clearAudio();
+
+    // Serves the generated catalogue from now on (a request under way finishes with the catalogue
+    // it started with); useSampleCatalogue goes back to the one loaded by start().
+    void useGeneratedCatalogue(const GeneratedCatalogue& catalogue);
+    void useSampleCatalogue();
 
     // path is matched exactly against the decoded path of each request, whatever its method.
     void setOverride(std::string path, Override answer);

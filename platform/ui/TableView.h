@@ -29,7 +29,17 @@ class TableView;
 
 enum class TableViewStyle { plain = 0, grouped = 1 };
 enum class TableViewScrollPosition { none = 0, top = 1, middle = 2, bottom = 3 };
-enum class TableViewRowAnimation { fade = 0, right = 1, left = 2, top = 3, bottom = 4, none = 5, middle = 6 };
+// automatic: the table picks the animation (a fade here).
+enum class TableViewRowAnimation {
+    fade = 0,
+    right = 1,
+    left = 2,
+    top = 3,
+    bottom = 4,
+    none = 5,
+    middle = 6,
+    automatic = 100
+};
 
 class TableViewDataSource {
   public:

@@ -20,6 +20,7 @@ void CatalogueServiceEnvironment::prepareTest() {
     gService->clearRequests();
     gService->clearOverrides();
     gService->clearAudio();
+    gService->useSampleCatalogue();
 }
 
 void CatalogueServiceEnvironment::SetUp() {

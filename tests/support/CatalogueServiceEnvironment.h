@@ -25,7 +25,7 @@ class CatalogueServiceEnvironment : public ::testing::Environment {
     // The running service; null outside the environment's lifetime.
     static tools::CatalogueService* service();
     // For a test's set-up: trusts the service's authority and forgets the requests, overrides and
-    // audio answers that earlier tests left.
+    // audio answers that earlier tests left, and serves the sample catalogue again.
     static void prepareTest();
 
     void SetUp() override;

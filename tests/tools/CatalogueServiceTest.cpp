@@ -103,6 +103,7 @@ class CatalogueServiceTest : public ::testing::Test {
         ASSERT_NE(service_, nullptr);
         service_->clearRequests();
         service_->clearOverrides();
+        service_->useSampleCatalogue();
     }
 
     static tools::CatalogueService& service() { return *service_; }
@@ -166,6 +167,53 @@ TEST_F(CatalogueServiceTest, FeedsComeInOrderAndPages) {
     EXPECT_EQ(popular[0]["id"], 106);
     EXPECT_EQ(identifiers(getJSON(service(), "/api/v1/singles/new_releases?count=2&offset=1")),
               (std::vector<int>{5002, 5003}));
+}
+
+TEST_F(CatalogueServiceTest, AGeneratedCatalogueIsServedAndPagedLikeTheSample) {
+    service().useGeneratedCatalogue({.newReleases = 25,
+                                     .upcomingWithDate = 2,
+                                     .upcomingWithoutDate = 1,
+                                     .singles = 35,
+                                     .singlesWithoutArtistName = 1});
+    const auto page = [](const std::string& feed, int offset, int count) {
+        return identifiers(getJSON(service(), "/api/v1/" + feed + "?count=" + std::to_string(count) +
+                                                  "&offset=" + std::to_string(offset)));
+    };
+    EXPECT_EQ(page("mixtapes/new_releases", 0, 3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(page("mixtapes/new_releases", 20, 10), (std::vector<int>{21, 22, 23, 24, 25}));
+    EXPECT_TRUE(page("mixtapes/new_releases", 25, 10).empty());
+    EXPECT_EQ(page("mixtapes/upcoming", 0, 10), (std::vector<int>{10001, 10002, 20001}));
+    EXPECT_EQ(identifiers(getJSON(service(), "/api/v1/mixtapes/popular")),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(page("singles/new_releases", 0, 30).size(), 30u);
+    EXPECT_EQ(page("singles/new_releases", 30, 30).size(), 5u);
+
+    const auto third = getJSON(service(), "/api/v1/mixtapes/3");
+    EXPECT_EQ(third["title"], "Mixtape 3");
+    EXPECT_EQ(third["artist"]["name"], "Artist 3");
+    EXPECT_EQ(third["coartist"]["name"], "Guest 3");
+    EXPECT_EQ(third["released_at"], "2013-11-29T00:00:00+00:00");
+    EXPECT_EQ(third["tracks"].size(), 2u);
+    EXPECT_TRUE(getJSON(service(), "/api/v1/mixtapes/2")["coartist"].is_null());
+    const auto upcoming = getJSON(service(), "/api/v1/mixtapes/upcoming?count=10&offset=0");
+    EXPECT_EQ(upcoming[0]["title"], "Upcoming 1");
+    EXPECT_EQ(upcoming[0]["released_at"], "2030-01-01T12:00:00+00:00");
+    EXPECT_EQ(upcoming[0]["released"], false);
+    EXPECT_EQ(upcoming[2]["title"], "Soon 1");
+    EXPECT_TRUE(upcoming[2]["released_at"].is_null());
+    const auto singles = getJSON(service(), "/api/v1/singles/new_releases?count=2&offset=0");
+    EXPECT_TRUE(singles[0]["artist_name"].is_null());
+    EXPECT_EQ(singles[1]["artist_name"], "Singer 2");
+    EXPECT_EQ(singles[1]["title"], "Single 2");
+
+    // Covers exist for the generated records, and not for the sample's any more.
+    const auto status = [](const std::string& path) { return call(service(), {path}).status; };
+    EXPECT_EQ(status("/covers/mixtapes/25-large.jpg"), 200);
+    EXPECT_EQ(status("/covers/singles/30035.png"), 200);
+    EXPECT_EQ(status("/covers/mixtapes/101-large.jpg"), 404);
+
+    service().useSampleCatalogue();
+    EXPECT_EQ(page("mixtapes/new_releases", 0, 3), (std::vector<int>{101, 102, 103}));
 }
 
 TEST_F(CatalogueServiceTest, ListsLeaveTracksOutAndOneMixtapeHasThem) {
