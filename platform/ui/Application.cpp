@@ -7,7 +7,11 @@
 #include "core/Timer.h"
 #include "ui/ApplicationDelegate.h"
 #include "ui/KeyInput.h"
+#include "ui/NavigationBar.h"
+#include "ui/RefreshControl.h"
 #include "ui/Screen.h"
+#include "ui/TabBar.h"
+#include "ui/Toolbar.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -390,6 +394,10 @@ void Application::resetToDefaults() {
     statusBarStyle_ = StatusBarStyle::defaultStyle;
     fading_ = false;
     fadeFrom_ = 1;
+    NavigationBar::appearance() = {};
+    Toolbar::appearance() = {};
+    TabBar::appearance() = {};
+    RefreshControl::appearance() = {};
 }
 
 } // namespace ui

@@ -11,6 +11,7 @@ namespace ui {
 
 RefreshControl::RefreshControl()
     : spinner_(std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::gray)) {
+    spinner_->setColor(tintColor());
     setBackgroundColor(Color::clearColor());
     setAutoresizingMask(AutoresizingMask::flexibleWidth);
     addSubview(spinner_);
@@ -20,12 +21,21 @@ RefreshControl::~RefreshControl() = default;
 
 ScrollView* RefreshControl::scrollView() const { return dynamic_cast<ScrollView*>(superview()); }
 
-void RefreshControl::setTintColor(std::optional<Color> color) {
-    tintColor_ = std::move(color);
-    spinner_->setColor(tintColor_);
+RefreshControl::Appearance& RefreshControl::appearance() {
+    static Appearance proxy;
+    return proxy;
 }
 
-Color RefreshControl::shownTint() const { return tintColor_.value_or(Color::white(0.5)); }
+std::optional<Color> RefreshControl::tintColor() const {
+    return tintColor_ ? tintColor_ : appearance().tintColor;
+}
+
+void RefreshControl::setTintColor(std::optional<Color> color) {
+    tintColor_ = std::move(color);
+    spinner_->setColor(tintColor());
+}
+
+Color RefreshControl::shownTint() const { return tintColor().value_or(Color::white(0.5)); }
 
 Size RefreshControl::sizeThatFits(Size size) const {
     if (const ScrollView* sv = scrollView()) {
@@ -48,6 +58,7 @@ void RefreshControl::didMoveToSuperview() {
 }
 
 void RefreshControl::layoutSubviews() {
+    spinner_->setColor(tintColor());
     const Rect b = bounds();
     const Size s = spinner_->frame().size;
     spinner_->setFrame({R((b.width() - s.width) / 2), R((b.height() - s.height) / 2), s.width, s.height});
@@ -73,6 +84,8 @@ void RefreshControl::scrollViewDidScroll() {
 
 void RefreshControl::startRefreshing() {
     refreshing_ = true;
+    // The proxy may have changed since the control was made.
+    spinner_->setColor(tintColor());
     spinner_->startAnimating();
     if (ScrollView* sv = scrollView()) {
         restingInsetTop_ = sv->contentInset_.top;
