@@ -461,8 +461,8 @@ TEST_F(PlayerEngineTest, BufferingAndPlayingAgainWhileTheMainLoopIsHeldEndsLoade
     }
     const auto states = recorder.states();
     ASSERT_EQ(std::vector<int>(states.end() - 3, states.end()), (std::vector<int>{5, 6, 5}));
-    EXPECT_FALSE(player->isTrackLoading()) << "nothing has reached the main thread yet";
-
+    // The buffering may or may not have reached the main thread while the clock ran; the playing
+    // again has not. Once the loop runs, both reactions run in order.
     core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.05));
     EXPECT_FALSE(player->isTrackLoading());
     EXPECT_TRUE(player->isPlaying());

@@ -51,9 +51,10 @@ void expectLook(const ORVTrackCell& cell, const Look& want, const std::string& w
     EXPECT_EQ(got.durationShadow, want.durationShadow) << when;
     EXPECT_EQ(got.content, want.content) << when;
 }
-const Look kNewLook{kAsCreated, kHalfWhite, kGray, kWhite, ORVTrackCell::normalPattern()};
-const Look kPushedLook{kWhite, kPushedShadow, kWhite, kPushedShadow, ORVTrackCell::pushedPattern()};
-const Look kOffLook{kGray, kWhite, kGray, kWhite, ORVTrackCell::normalPattern()};
+// Made when a test asks, not at start-up: the patterns load their images by the screen's scale.
+Look newLook() { return {kAsCreated, kHalfWhite, kGray, kWhite, ORVTrackCell::normalPattern()}; }
+Look pushedLook() { return {kWhite, kPushedShadow, kWhite, kPushedShadow, ORVTrackCell::pushedPattern()}; }
+Look offLook() { return {kGray, kWhite, kGray, kWhite, ORVTrackCell::normalPattern()}; }
 
 class ORVTrackCellTest : public testsupport::UITestFixture {};
 
@@ -61,7 +62,7 @@ TEST_F(ORVTrackCellTest, ANewCellShowsItsFirstColoursOnTheNormalPattern) {
     auto cell = makeCell();
     EXPECT_EQ(cell->reuseIdentifier(), "ORVTrackCellIdentifier");
     EXPECT_EQ(cell->selectionStyle(), ui::TableViewCellSelectionStyle::none);
-    expectLook(*cell, kNewLook, "as created");
+    expectLook(*cell, newLook(), "as created");
     EXPECT_EQ(cell->backgroundColor(), ORVTrackCell::normalPattern());
 
     ASSERT_TRUE(ORVTrackCell::normalPattern().isPattern());
@@ -101,10 +102,10 @@ TEST_F(ORVTrackCellTest, HighlightAndSelectionShowThePushedLookThenTheGrayOne) {
     for (const auto& c : cases) {
         auto cell = makeCell();
         c.set(*cell, true);
-        expectLook(*cell, kPushedLook, std::string(c.name) + " on");
+        expectLook(*cell, pushedLook(), std::string(c.name) + " on");
         EXPECT_EQ(cell->backgroundColor(), ORVTrackCell::normalPattern()) << "only the content view changes";
         c.set(*cell, false);
-        expectLook(*cell, kOffLook, std::string(c.name) + " off");
+        expectLook(*cell, offLook(), std::string(c.name) + " off");
     }
 }
 
@@ -168,11 +169,11 @@ TEST_F(ORVTrackCellTest, EditingMovesTheTitleAndFadesTheDurationOverAFifthOfASec
 TEST_F(ORVTrackCellTest, ACellReusedWhilePushedShowsTheNormalLook) {
     auto cell = makeCell();
     cell->prepareForReuse();
-    expectLook(*cell, kNewLook, "a cell that never changed keeps its first colours");
+    expectLook(*cell, newLook(), "a cell that never changed keeps its first colours");
     cell->setSelected(true, false);
     cell->prepareForReuse();
     EXPECT_FALSE(cell->isSelected());
-    expectLook(*cell, kOffLook, "reused after selection");
+    expectLook(*cell, offLook(), "reused after selection");
 }
 
 // The rows as the mixtape screen fills them: "%d. %@" and the formatted duration.
@@ -242,15 +243,15 @@ class ORVTrackCellTableTest : public testsupport::UITestFixture {
 TEST_F(ORVTrackCellTableTest, ATouchedRowIsPushedUntilTheScreenDeselectsIt) {
     auto cell = cellAt(1);
     ASSERT_TRUE(cell);
-    expectLook(*cell, kNewLook, "before the touch");
+    expectLook(*cell, newLook(), "before the touch");
     driver->touchDown({160, 60});
-    expectLook(*cell, kPushedLook, "touched");
+    expectLook(*cell, pushedLook(), "touched");
     driver->lift();
     EXPECT_TRUE(cell->isSelected());
-    expectLook(*cell, kPushedLook, "selected");
+    expectLook(*cell, pushedLook(), "selected");
     table->deselectRowAtIndexPath({0, 1}, true);
-    expectLook(*cell, kOffLook, "deselected");
-    expectLook(*cellAt(0), kNewLook, "an untouched row");
+    expectLook(*cell, offLook(), "deselected");
+    expectLook(*cellAt(0), newLook(), "an untouched row");
 }
 
 TEST_F(ORVTrackCellTableTest, RenderedRowsNormalAndHighlighted) {

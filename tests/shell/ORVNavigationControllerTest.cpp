@@ -117,6 +117,9 @@ class SectionStackTest : public mediatest::ManualClockTest {
         core::NotificationCenter::defaultCenter().addObserver(
             this, ORVPlayerStartedPlayingTrackNotification, nullptr,
             [this](const core::Notification&) { ++started; });
+        core::NotificationCenter::defaultCenter().addObserver(
+            this, ORVPlayerFinishedPlayingAllTracksNotification, nullptr,
+            [this](const core::Notification&) { ++finished; });
         window = std::make_shared<ui::Window>();
         window->setBackgroundColor(ui::Color::whiteColor());
         window->makeKeyAndVisible();
@@ -130,6 +133,9 @@ class SectionStackTest : public mediatest::ManualClockTest {
         player->setTrack(nullptr);
         player->beginPlayingCurrentTrack(); // tears the players down
         player->setShouldPlayOnAppear(false);
+        // The cover loads that the player's album art started (or cancelled) end and deliver on
+        // this thread, so none is left to the network thread when the process ends.
+        core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.05));
         ui::AlertView::resetForTesting();
         ui::Application::sharedApplication().resetToDefaults();
         ui::Device::currentDevice().resetToDefaults();
@@ -137,10 +143,10 @@ class SectionStackTest : public mediatest::ManualClockTest {
         ManualClockTest::TearDown();
     }
 
-    // A track of a mixtape by the artist (none: no artist), played from a five-second file, with
-    // the mixtape's cover in the store unless told otherwise.
+    // The only track of a mixtape by the artist (none: no artist), played from a file of the
+    // given length, with the mixtape's cover in the store unless told otherwise.
     std::shared_ptr<ORVTrack> mixtapeTrack(std::optional<std::string> artistName = "Nova Reign",
-                                           bool storedCover = true) {
+                                           bool storedCover = true, int seconds = 5) {
         auto mixtape = ORVMixtape::create();
         mixtape->setIdentifier(4100 + ++tracks);
         mixtape->setTitle("Night Drive");
@@ -152,8 +158,8 @@ class SectionStackTest : public mediatest::ManualClockTest {
         auto track = ORVTrack::create(mixtape);
         track->setIdentifier(5100 + tracks);
         track->setTitle("Midnight Run");
-        track->setDuration(5);
-        track->setPlayURL(net::URL::fileURL(fiveSeconds()));
+        track->setDuration(seconds);
+        track->setPlayURL(net::URL::fileURL(toneOf(seconds)));
         mixtape->setTracks(ORVTrackList{track});
         if (storedCover) {
             ORVCachedImageController::cacheImage(coverImage(),
@@ -168,16 +174,18 @@ class SectionStackTest : public mediatest::ManualClockTest {
             json["artist_name"] = artistName;
         }
         auto track = ORVSingle::create(json);
-        track->setPlayURL(net::URL::fileURL(fiveSeconds()));
+        track->setPlayURL(net::URL::fileURL(toneOf(5)));
         if (storedCover) {
             ORVCachedImageController::cacheImage(coverImage(),
                                                  "single-" + std::to_string(track->identifier()));
         }
         return track;
     }
-    static std::filesystem::path fiveSeconds() {
-        return mediatest::toneFile("file-five", tonemp3::steadyTone(5.0));
+    static std::filesystem::path toneOf(int seconds) {
+        return mediatest::toneFile("file-" + std::to_string(seconds), tonemp3::steadyTone(seconds));
     }
+    // A one-second track: its end by itself ends the player's list.
+    std::shared_ptr<ORVTrack> shortTrack() { return mixtapeTrack("Nova Reign", true, 1); }
 
     // Shows the stack in the window, as the menu does, and lets its layout pass run.
     void show(const std::shared_ptr<ORVNavigationController>& stack) {
@@ -205,13 +213,14 @@ class SectionStackTest : public mediatest::ManualClockTest {
         player->loadTrackInDeck(track);
         player->beginPlayingCurrentTrack();
     }
-    // What the player does at the end of its list: no track, off its stack, then the notification.
-    void endOfList() {
-        player->setTrack(nullptr);
-        if (auto* stack = player->navigationController()) {
-            stack->popViewControllerAnimated(true);
+    // Plays on until the player has ended its list (its track cleared, itself popped, then its
+    // finished notification), for at most `limit` seconds of clock.
+    bool playToTheEndOfTheList(double limit = 4) {
+        const int before = finished;
+        for (double t = 0; t < limit && finished == before; t += 0.25) {
+            playFor(0.25);
         }
-        core::NotificationCenter::defaultCenter().post(ORVPlayerFinishedPlayingAllTracksNotification);
+        return finished > before;
     }
     // Moves the clock on in quarter seconds, waiting each time until the output has played them.
     void playFor(double seconds) {
@@ -237,6 +246,7 @@ class SectionStackTest : public mediatest::ManualClockTest {
     const std::shared_ptr<ORVPlayerViewController>& player = ORVPlayerViewController::sharedPlayer();
     std::shared_ptr<ui::Window> window;
     int started = 0;
+    int finished = 0;
     int tracks = 0;
 };
 
@@ -353,7 +363,7 @@ TEST_F(SectionStackTest, AfterTheFinishedNotificationAShownBarStaysUntilTheNextP
     auto otherRoot = sectionScreen();
     auto other = ORVNavigationController::create(otherRoot);
     show(stack);
-    playFrom(stack, mixtapeTrack());
+    playFrom(stack, shortTrack());
     stack->popViewControllerAnimated(true);
     slide();
     ASSERT_FALSE(stack->nowPlayingBar()->isHidden());
@@ -361,7 +371,8 @@ TEST_F(SectionStackTest, AfterTheFinishedNotificationAShownBarStaysUntilTheNextP
     // The player, on another section's stack, ends its list there.
     ORVPresentPlayer(*other, ORVPlayerPresenter::nowPlayingBar);
     EXPECT_EQ(player->navigationController(), other.get());
-    endOfList();
+    ASSERT_TRUE(playToTheEndOfTheList());
+    EXPECT_EQ(other->viewControllers().size(), 1u) << "the player popped itself";
     EXPECT_FALSE(stack->shouldShowBar());
     EXPECT_FALSE(stack->nowPlayingBar()->isHidden()) << "no will-show here yet";
     EXPECT_TRUE(other->nowPlayingBar()->isHidden());
@@ -382,10 +393,10 @@ TEST_F(SectionStackTest, TheEndOfAListPopHidesTheBarThoughShouldShowBarIsStillSe
     auto root = sectionScreen();
     auto stack = ORVNavigationController::create(root);
     show(stack);
-    playFrom(stack, mixtapeTrack());
+    playFrom(stack, shortTrack());
     std::vector<bool> shouldShowAtMargin;
     root->onTopMargin = [&] { shouldShowAtMargin.push_back(stack->shouldShowBar()); };
-    endOfList();
+    ASSERT_TRUE(playToTheEndOfTheList());
     // The pop's will-show came before the notification: the player had no track any more.
     EXPECT_EQ(shouldShowAtMargin, (std::vector<bool>{true}));
     EXPECT_EQ(root->margins, (std::vector<double>{0, 0}));
@@ -464,11 +475,13 @@ TEST_F(SectionStackTest, ABarStillShownAfterTheFinishedNotificationBringsUpThePl
     auto root = sectionScreen();
     auto stack = ORVNavigationController::create(root);
     show(stack);
-    playFrom(stack, mixtapeTrack());
+    playFrom(stack, shortTrack());
     stack->popViewControllerAnimated(true);
     slide();
-    core::NotificationCenter::defaultCenter().post(ORVPlayerFinishedPlayingAllTracksNotification);
-    player->setTrack(nullptr);
+    // The list ends while the player is on no stack: nothing in this one changes.
+    ASSERT_TRUE(playToTheEndOfTheList());
+    ASSERT_EQ(player->track(), nullptr);
+    ASSERT_FALSE(stack->shouldShowBar());
     ASSERT_FALSE(stack->nowPlayingBar()->isHidden());
 
     tapBar();
@@ -498,6 +511,8 @@ TEST_F(SectionStackTest, TheBarIsFilledFromEachStartedTrackWithAbsentValuesLeftE
          true},
         {"cover not stored", [this] { return mixtapeTrack("Nova Reign", false); }, "Midnight Run",
          "Nova Reign", true, false},
+        {"single's cover not stored", [this] { return single("Ada Vale", false); }, "Solo Flight", "Ada Vale",
+         true, false},
         {"single with artist", [this] { return single("Ada Vale"); }, "Solo Flight", "Ada Vale", true, true},
         {"single with empty artist", [this] { return single(""); }, "Solo Flight", "", false, true},
         {"single without artist", [this] { return single(nullptr, false); }, "Solo Flight", "", false, false},
@@ -550,8 +565,7 @@ TEST_F(SectionStackTest, RendersTheStackWithTheFilledBarAndThePlayersPushHalfWay
     root->setTitle("Mixtapes");
     auto stack = ORVNavigationController::create(root);
     show(stack);
-    start(mixtapeTrack());
-    stack->pushViewController(sectionScreen(), false);
+    playFrom(stack, mixtapeTrack());
     stack->popViewControllerAnimated(false);
     settleLayout();
 
@@ -590,9 +604,9 @@ TEST_F(SectionStackTest, RendersTheStackWithTheFilledBarAndThePlayersPushHalfWay
     // cover gone with it; the player's view from its left edge on.
     // (The bar's point (200, 36), clear of its texts, lies left of the player's view.)
     ASSERT_LT(rootX + 200, playerX);
-    ASSERT_EQ(root->snapshots.size(), 1u);
+    ASSERT_EQ(root->snapshots.size(), 2u) << "the first push's and this one's";
     const Pixel shown = shot->pixelAt(int((rootX + 200) * 2), (64 + 36) * 2);
-    EXPECT_TRUE(testsupport::isNear(shown, root->snapshots[0]->pixelAt(200, 36), 8))
+    EXPECT_TRUE(testsupport::isNear(shown, root->snapshots.back()->pixelAt(200, 36), 8))
         << int(shown.red) << "," << int(shown.green) << "," << int(shown.blue);
     EXPECT_FALSE(
         testsupport::isNear(shot->pixelAt(int(playerX * 2) + 20, 168), background->pixelAt(600, 40), 8));
