@@ -142,17 +142,34 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
         drawNineParts(image, rect, alpha);
         return;
     }
+    // An image drawn smaller than its pixels (without rotation) is reduced once to the device
+    // size and kept, rather than filtered down again at every draw.
+    cairo_surface_t* reduced = nullptr;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr_, &matrix);
+    if (matrix.xy == 0 && matrix.yx == 0) {
+        const double deviceWidth = std::abs(rect.width() * matrix.xx);
+        const double deviceHeight = std::abs(rect.height() * matrix.yy);
+        reduced = image.reducedSurface(static_cast<int>(std::lround(deviceWidth)),
+                                       static_cast<int>(std::lround(deviceHeight)));
+    }
+    cairo_surface_t* source = reduced != nullptr ? reduced : image.surface();
+    const int width = cairo_image_surface_get_width(source);
+    const int height = cairo_image_surface_get_height(source);
     cairo_save(cr_);
     cairo_translate(cr_, rect.x(), rect.y());
-    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_scale(cr_, rect.width() / width, rect.height() / height);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_rectangle(cr_, 0, 0, width, height);
     cairo_clip(cr_);
-    cairo_set_source_surface(cr_, image.surface(), 0, 0);
+    cairo_set_source_surface(cr_, source, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr_, alpha);
     cairo_restore(cr_);
+    if (reduced != nullptr) {
+        cairo_surface_destroy(reduced);
+    }
 }
 
 void GraphicsContext::fillImageMask(const Image& image, const Rect& rect, const Color& color) {

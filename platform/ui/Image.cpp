@@ -224,6 +224,34 @@ Image::~Image() {
     if (surface_ != nullptr) {
         cairo_surface_destroy(surface_);
     }
+    if (reduced_ != nullptr) {
+        cairo_surface_destroy(reduced_);
+    }
+}
+
+cairo_surface_t* Image::reducedSurface(int width, int height) const {
+    if (width <= 0 || height <= 0 || width >= pixelWidth_ || height >= pixelHeight_) {
+        return nullptr;
+    }
+    std::lock_guard lock(reducedMutex_);
+    if (reduced_ == nullptr || cairo_image_surface_get_width(reduced_) != width ||
+        cairo_image_surface_get_height(reduced_) != height) {
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(made);
+        cairo_scale(cr, static_cast<double>(width) / pixelWidth_, static_cast<double>(height) / pixelHeight_);
+        cairo_set_source_surface(cr, surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(made);
+        if (reduced_ != nullptr) {
+            cairo_surface_destroy(reduced_);
+        }
+        reduced_ = made;
+    }
+    return cairo_surface_reference(reduced_);
 }
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {

@@ -94,6 +94,11 @@ class Image {
 
     // The pixels, for drawing with cairo (decoded now if they were not yet); do not change them.
     cairo_surface_t* surface() const;
+    // The pixels reduced (good filter) to a smaller pixel size, as a new reference the caller
+    // destroys: made on the first call for that size and kept, one size at a time, for the next
+    // ones, so that an image drawn smaller again and again (a cover in a grid tile) is reduced
+    // once. nullptr for a size that is not smaller on both sides. Any thread.
+    cairo_surface_t* reducedSurface(int pixelWidth, int pixelHeight) const;
 
     struct Private {};
     Image(Private, cairo_surface_t* surface, double scale);
@@ -113,6 +118,8 @@ class Image {
     mutable std::once_flag encodeOnce_;
     mutable std::shared_ptr<const std::string> png_; // set once, under encodeOnce_ when made from pixels
     EdgeInsets capInsets_;
+    mutable std::mutex reducedMutex_;
+    mutable cairo_surface_t* reduced_ = nullptr; // under reducedMutex_
 };
 
 } // namespace ui

@@ -14,6 +14,8 @@
 #include "playback/ORVPlayerViewController.h"
 #include "playback/ORVReachabilityProviding.h"
 #include "screens/ORVSingleTableViewCell.h"
+#include "shell/ORVNavigationController.h"
+#include "shell/ORVNowPlayingBarView.h"
 #include "support/CatalogueServiceEnvironment.h"
 #include "support/PixelChecks.h"
 #include "support/UITestFixture.h"
@@ -80,9 +82,14 @@ class SinglesScreenTest : public testsupport::UITestFixture {
         UITestFixture::TearDown();
     }
 
-    void show() {
+    // In a plain stack with an opaque bar, or in the application's section stack.
+    void show(bool sectionStack = false) {
         screen = ORVSinglesViewController::create();
-        navigation = std::make_shared<ui::NavigationController>(screen);
+        if (sectionStack) {
+            navigation = ORVNavigationController::create(screen);
+        } else {
+            navigation = std::make_shared<ui::NavigationController>(screen);
+        }
         navigation->navigationBar()->setTranslucent(false);
         window = std::make_shared<ui::Window>();
         window->setBackgroundColor(ui::Color::whiteColor());
@@ -313,6 +320,54 @@ TEST_F(SinglesScreenTest, RendersTheRowsWithTheirCovers) {
                                                                     static_cast<int>(frame.maxY() * 2) - 2});
     ASSERT_TRUE(title) << "the title";
     EXPECT_GE(title->x0, static_cast<int>((frame.maxX() + 10) * 2) - 2);
+}
+
+TEST_F(SinglesScreenTest, RendersUnderTheNowPlayingBarOfItsSectionStack) {
+    auto clockForAudio = clock;
+    media::AudioOutput::setFactory(
+        [clockForAudio] { return std::make_unique<media::TestAudioOutput>(clockForAudio); });
+    const auto& player = ORVPlayerViewController::sharedPlayer();
+    show(true);
+    auto& stack = static_cast<ORVNavigationController&>(*navigation);
+    ASSERT_TRUE(waitForRows(30));
+    ASSERT_TRUE(waitFor([&] {
+        window->layoutIfNeeded();
+        const auto rows = screen->tableView()->visibleCells();
+        return rows.size() >= 8 && std::all_of(rows.begin(), rows.end(), [](const auto& row) {
+                   return row->imageView()->image() != nullptr;
+               });
+    }));
+    // The covers are stored as they come, so the bar finds the single's. A row plays its single; back from
+    // the player, the bar shows over the rows.
+    ui::TouchDriver finger(*window, clock);
+    finger.tap(screen->tableView()->visibleCells()[1]->convertPointToView({160, 20}, window.get()));
+    advance(ui::NavigationController::kTransitionDuration + 0.05);
+    ASSERT_EQ(navigation->topViewController(), player);
+    navigation->popViewControllerAnimated(false);
+    core::RunLoop::main().runOnce();
+    window->layoutIfNeeded();
+    ASSERT_FALSE(stack.nowPlayingBar()->isHidden());
+    EXPECT_EQ(screen->topMargin(), 40);
+    window->layoutIfNeeded();
+    const auto shot = window->snapshotImage(2.0);
+    if (auto folder = testsupport::renderOutputFolder()) {
+        shot->writePNG(*folder / "singles-now-playing-bar.png");
+    }
+    // The bar under the navigation bar (y 64 to 104), the first row from y 104 on.
+    const auto barFrame =
+        stack.nowPlayingBar()->convertRectToView(stack.nowPlayingBar()->bounds(), window.get());
+    EXPECT_EQ(barFrame, Rect(0, 64, 320, 40));
+    const auto firstRow = screen->tableView()->visibleCells()[0];
+    const Rect rowFrame = firstRow->convertRectToView(firstRow->bounds(), window.get());
+    EXPECT_EQ(rowFrame.y(), 104);
+    const auto background = ui::Image::imageNamed(ORVNowPlayingBarView::kBackgroundImageName);
+    EXPECT_TRUE(testsupport::isNear(shot->pixelAt(600, 168), background->pixelAt(600, 40), 8)) << "the bar";
+    const ui::Image::Pixel white{255, 255, 255, 255};
+    EXPECT_FALSE(testsupport::isNear(shot->pixelAt(40, 2 * 130), white, 10)) << "the first row's cover";
+
+    player->setTrack(nullptr);
+    player->beginPlayingCurrentTrack();
+    media::AudioOutput::setFactory(nullptr);
 }
 
 } // namespace

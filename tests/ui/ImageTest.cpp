@@ -187,4 +187,48 @@ TEST(ImageTest, BitmapContextDrawsAnImageStretchedIntoATransparentThumbnail) {
     expectNear(image->pixelAt(20, 60), Pixel{255, 0, 0, 255}, 8);
 }
 
+// The reference: the image filtered straight down into a new surface of the given size.
+std::shared_ptr<ui::Image> filteredDown(const ui::Image& image, int side) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, static_cast<double>(side) / image.pixelWidth(),
+                static_cast<double>(side) / image.pixelHeight());
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return ui::Image::fromSurface(surface, 1.0);
+}
+
+TEST(ImageTest, AnImageDrawnSmallerAgainAndAgainLooksAsFilteredDownEachTimeAtEverySize) {
+    // Stripes four pixels wide: a reduction that skipped the filter would show them unevenly.
+    const std::string jpeg = encodeJpeg(600, 600, 3, [](int x, int y) {
+        return (x / 4 + y / 4) % 2 == 0 ? std::array<int, 4>{250, 40, 40, 0}
+                                        : std::array<int, 4>{20, 20, 200, 0};
+    });
+    const auto cover = ui::Image::imageWithData(jpeg);
+    ASSERT_TRUE(cover);
+    for (const double scale : {2.0, 1.0, 2.0}) { // the kept reduction follows the size drawn
+        const int side = static_cast<int>(140 * scale);
+        const auto reference = filteredDown(*cover, side);
+        for (int round = 0; round < 2; ++round) {
+            ui::BitmapContext tile({140, 140}, scale);
+            tile.context().drawImage(*cover, {0, 0, 140, 140});
+            const auto drawn = tile.image();
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, {side / 2, side / 3}, {side - 1, side - 1}, {17, 101}}) {
+                expectNear(drawn->pixelAt(x, y), reference->pixelAt(x, y), 6);
+            }
+        }
+    }
+    // Drawn at its own size or larger it is not reduced.
+    EXPECT_EQ(cover->reducedSurface(600, 600), nullptr);
+    EXPECT_EQ(cover->reducedSurface(700, 300), nullptr);
+    cairo_surface_t* reduced = cover->reducedSurface(280, 280);
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(reduced), 280);
+    cairo_surface_destroy(reduced);
+}
+
 } // namespace
