@@ -8,6 +8,7 @@
 #include "library/ORVTrackDownloadController.h"
 #include "net/ImageLoader.h"
 #include "playback/ORVPlayerPresentation.h"
+#include "playback/ORVPlayerViewController.h"
 #include "screens/ORVMixtapeInfoView.h"
 #include "screens/ORVTrackCell.h"
 #include "services/ComposeViewController.h"
@@ -61,21 +62,11 @@ std::string ORVMixtapeViewController::coverKey(std::int32_t mixtapeIdentifier) {
     return "mixtape-" + std::to_string(mixtapeIdentifier);
 }
 
-std::string ORVMixtapeViewController::tweetName(const ORVArtist* artist) {
-    if (artist == nullptr) {
-        return "";
-    }
-    if (artist->twitter() && !artist->twitter()->empty()) {
-        return *artist->twitter();
-    }
-    return artist->name().value_or("");
-}
-
 std::string ORVMixtapeViewController::tweetText(const ORVMixtape& mixtape) {
-    std::string text =
-        "[MIXTAPE] " + mixtape.title().value_or("") + " - " + tweetName(mixtape.artist().get());
+    std::string text = "[MIXTAPE] " + mixtape.title().value_or("") + " - " +
+                       ORVPlayerViewController::handleOrNameOfArtist(mixtape.artist().get());
     if (mixtape.coartist()) {
-        text += " & " + tweetName(mixtape.coartist().get());
+        text += " & " + ORVPlayerViewController::handleOrNameOfArtist(mixtape.coartist().get());
     }
     return text + " via @Orvalo app.";
 }

@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 
-class ORVArtist;
 class ORVMixtapeInfoView;
 
 class ORVMixtapeViewController : public ORVTableViewController,
@@ -62,11 +61,9 @@ class ORVMixtapeViewController : public ORVTableViewController,
 
     // The cache key of a mixtape's cover: "mixtape-<identifier>".
     static std::string coverKey(std::int32_t mixtapeIdentifier);
-    // How a tweet names an artist: its Twitter name when that is set and not empty, else its
-    // name; no artist or no name gives the empty string.
-    static std::string tweetName(const ORVArtist* artist);
     // "[MIXTAPE] <title> - <artist> via @Orvalo app.", or "... - <artist> & <coartist> via ..."
-    // when the mixtape has a co-artist.
+    // when the mixtape has a co-artist; each artist by its Twitter name when that is set and not
+    // empty, else by its name (as the player's tweets name them).
     static std::string tweetText(const ORVMixtape& mixtape);
     // The cached cover for a mixtape without tracks or with downloaded tracks, else the short URL.
     static TweetAttachment tweetAttachment(const ORVMixtape& mixtape);
