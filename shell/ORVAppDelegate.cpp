@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "core/RunLoop.h"
 #include "library/ORVDownloadsViewController.h"
+#include "library/ORVMixtapeLibraryViewController.h"
 #include "library/ORVTrackDownloadController.h"
 #include "net/ImageLoader.h"
 #include "net/ReachabilityMonitor.h"
@@ -123,15 +124,17 @@ bool ORVAppDelegate::didFinishLaunchingWithOptions(ui::Application& application)
     auto upcomingLayout = std::make_shared<ORVAlbumListViewLayout>();
 
     auto newReleases = std::make_shared<ORVNewReleasesViewController>(newReleasesLayout);
+    auto library = ORVMixtapeLibraryViewController::create(ui::TableViewStyle::plain);
     auto downloads = ORVDownloadsViewController::create(ui::TableViewStyle::plain);
     auto upcoming = std::make_shared<ORVUpcomingViewController>(upcomingLayout);
     auto popular = std::make_shared<ORVPopularViewController>(popularLayout);
     auto singles = ORVSinglesViewController::create(ui::TableViewStyle::plain);
 
     // The library tabs, one navigation stack per tab.
-    const std::vector<std::shared_ptr<ui::NavigationController>> libraryStacks = makeLibraryStacks(downloads);
+    const std::shared_ptr<ui::NavigationController> libraryStacks[] = {
+        ORVNavigationController::create(library), ORVNavigationController::create(downloads)};
     auto libraryTabs = std::make_shared<ui::TabBarController>();
-    libraryTabs->setViewControllers({libraryStacks.begin(), libraryStacks.end()}, false);
+    libraryTabs->setViewControllers({libraryStacks[0], libraryStacks[1]}, false);
 
     const std::vector<std::optional<std::string>> headers{std::nullopt, "MIXTAPES", "SINGLES"};
     std::vector<std::vector<LMMenuCellInfo>> entries{
@@ -172,13 +175,6 @@ bool ORVAppDelegate::didFinishLaunchingWithOptions(ui::Application& application)
     window_->setRootViewController(revealController_);
     window_->makeKeyAndVisible();
     return true;
-}
-
-std::vector<std::shared_ptr<ui::NavigationController>>
-ORVAppDelegate::makeLibraryStacks(const std::shared_ptr<ui::ViewController>& downloads) {
-    // The Library screen is not part of this build yet: until it is, the Downloads stack is the
-    // only library tab.
-    return {ORVNavigationController::create(downloads)};
 }
 
 void ORVAppDelegate::applicationWillResignActive(ui::Application& application) {

@@ -21,7 +21,6 @@
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 class LMMenuViewController;
 class LMRevealViewController;
@@ -110,9 +109,6 @@ class ORVAppDelegate : public ui::Responder,
   private:
     // The screen that shows a picked search result.
     static std::shared_ptr<ui::ViewController> makeMixtapeScreen(const std::shared_ptr<ORVMixtape>& mixtape);
-    // The navigation stacks of the library tabs, in tab order.
-    static std::vector<std::shared_ptr<ui::NavigationController>>
-    makeLibraryStacks(const std::shared_ptr<ui::ViewController>& downloads);
 
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<net::ReachabilityMonitor> reachability_;

@@ -13,6 +13,7 @@
 #include "core/Platform.h"
 #include "core/RunLoop.h"
 #include "library/ORVDownloadsViewController.h"
+#include "library/ORVMixtapeLibraryViewController.h"
 #include "media/AudioOutput.h"
 #include "media/TestAudioOutput.h"
 #include "net/ImageLoader.h"
@@ -230,10 +231,11 @@ TEST_F(LaunchTest, LaunchShowsTheNewReleasesStackInTheClosedContainerWithItsFirs
     EXPECT_NE(dynamic_cast<ORVPopularViewController*>(rootOf(lists[1][1])), nullptr);
     EXPECT_NE(dynamic_cast<ORVUpcomingViewController*>(rootOf(lists[1][2])), nullptr);
     EXPECT_NE(dynamic_cast<ORVSinglesViewController*>(rootOf(lists[2][0])), nullptr);
-    // The library tabs hold their stacks in tab order, Downloads last; every screen of the
-    // application that the Library tab would hold before it is not built in yet.
-    ASSERT_FALSE(tabs->viewControllers().empty());
-    EXPECT_NE(dynamic_cast<ORVDownloadsViewController*>(rootOf(tabs->viewControllers().back())), nullptr);
+    // The library tabs: the Library stack, then the Downloads stack.
+    ASSERT_EQ(tabs->viewControllers().size(), 2u);
+    EXPECT_NE(dynamic_cast<ORVMixtapeLibraryViewController*>(rootOf(tabs->viewControllers()[0])), nullptr);
+    EXPECT_NE(dynamic_cast<ORVDownloadsViewController*>(rootOf(tabs->viewControllers()[1])), nullptr);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
 
     // One drag recognizer aimed at the container on every navigation bar, none on the tabs' view.
     std::vector<std::shared_ptr<ui::ViewController>> stacks(tabs->viewControllers());
@@ -447,19 +449,22 @@ TEST_F(LaunchTest, AWalkThroughTheWholeApplication) {
         EXPECT_TRUE(testsupport::isNear(shot->pixelAt(40, 2 * 40), pixelOf(barColour), 24));
     }
 
-    // The menu's Library row: the library tabs with the Downloads tab shown.
+    // The menu's Library row: the library tabs on the Library tab, then the Downloads tab.
     dragShownBarOpen();
     tapMenuRow(0, 0);
     auto* tabs = dynamic_cast<ui::TabBarController*>(reveal().contentViewController().get());
     ASSERT_NE(tabs, nullptr);
-    const int downloadsTab = static_cast<int>(tabs->viewControllers().size()) - 1;
-    if (tabs->selectedIndex() != downloadsTab) {
-        driver->tap(tabs->tabBar()->convertPointToView(
-            tabs->tabBar()->rectForItemAtIndex(downloadsTab).center(), nullptr));
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    {
+        const auto shot = render("walk-7-library.png");
+        EXPECT_TRUE(testsupport::isNear(shot->pixelAt(40, 2 * 40), pixelOf(barColour), 24));
     }
+    const int downloadsTab = 1;
+    driver->tap(tabs->tabBar()->convertPointToView(tabs->tabBar()->rectForItemAtIndex(downloadsTab).center(),
+                                                   nullptr));
     EXPECT_EQ(tabs->selectedIndex(), downloadsTab);
     {
-        const auto shot = render("walk-7-downloads.png");
+        const auto shot = render("walk-8-downloads.png");
         // The tab bar across the bottom, its selected item in the tab bar's tint.
         const ui::Rect slot =
             tabs->tabBar()->convertRectToView(tabs->tabBar()->rectForItemAtIndex(downloadsTab), nullptr);
