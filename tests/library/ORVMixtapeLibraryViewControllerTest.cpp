@@ -613,7 +613,7 @@ TEST_F(LibraryScreenTest, TheShuffleRowCannotBeDeleted) {
 
 // ---- Rendering
 
-TEST_F(LibraryScreenTest, RendersTheLibraryTabWithFiveMixtapesAndEmpty) {
+TEST_F(LibraryScreenTest, RendersTheLibraryTabEmptyWithFiveMixtapesAndEmptiedSince) {
     core::Platform::setScreenScale(2.0);
     const auto save = [](const ui::Image& image, const std::string& name) {
         if (auto folder = testsupport::renderOutputFolder()) {
@@ -674,6 +674,18 @@ TEST_F(LibraryScreenTest, RendersTheLibraryTabWithFiveMixtapesAndEmpty) {
     EXPECT_TRUE(tintedIndex);
     EXPECT_GT(tinted(0, 320), 50);
     EXPECT_EQ(tinted(320, 640), 0);
+
+    // Emptied since: the cover goes up over the old rows, which stay under it.
+    for (const auto& m : library().mixtapes()) {
+        library().removeMixtapeFromLibrary(*m);
+    }
+    appearAgain();
+    shot = window->snapshotImage(2.0);
+    save(*shot, "library-emptied.png");
+    EXPECT_TRUE(testsupport::isNear(shot->pixelAt(2 * 36, 2 * 152), white, 2)) << "the thumbnail is covered";
+    EXPECT_TRUE(testsupport::isNear(shot->pixelAt(2 * 36, 2 * 86), white, 2)) << "and so is the shuffle row";
+    EXPECT_TRUE(testsupport::inkBounds(*shot, white, 40,
+                                       testsupport::PixelBox{0, 2 * (64 + 332), 600, 2 * (64 + 352)}));
 }
 
 } // namespace
