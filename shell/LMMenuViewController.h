@@ -95,6 +95,9 @@ class LMMenuViewController : public ui::ViewController,
     // For inspection.
     const std::shared_ptr<ui::TableView>& menuTableView() const { return menuTableView_; }
     const std::shared_ptr<ui::View>& searchBar() const { return searchBar_; }
+    const std::vector<std::vector<std::shared_ptr<ui::ViewController>>>& controllers() const {
+        return controllers_;
+    }
 
     struct Private {};
     explicit LMMenuViewController(Private) {}

@@ -3,24 +3,43 @@
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVBuildSettings.h"
 #include "catalog/ORVMixtape.h"
+#include "core/LocalizedStrings.h"
 #include "core/NotificationCenter.h"
+#include "core/Platform.h"
 #include "core/RunLoop.h"
+#include "library/ORVDownloadsViewController.h"
+#include "library/ORVMixtapeLibraryViewController.h"
 #include "library/ORVTrackDownloadController.h"
 #include "net/ImageLoader.h"
 #include "net/ReachabilityMonitor.h"
+#include "screens/ORVAlbumListViewLayout.h"
+#include "screens/ORVMixtapeViewController.h"
+#include "screens/ORVNewReleasesViewController.h"
+#include "screens/ORVPopularViewController.h"
+#include "screens/ORVSinglesViewController.h"
+#include "screens/ORVUpcomingViewController.h"
+#include "services/Analytics.h"
 #include "shell/LMMenuViewController.h"
 #include "shell/LMRevealViewController.h"
 #include "shell/LMSidebarSearchViewController.h"
+#include "shell/ORVNavigationController.h"
 #include "ui/Application.h"
 #include "ui/Color.h"
+#include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/PanGestureRecognizer.h"
+#include "ui/RefreshControl.h"
 #include "ui/Screen.h"
+#include "ui/SearchBar.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
+#include "ui/TextField.h"
+#include "ui/Toolbar.h"
 #include "ui/Window.h"
 
 #include <cstdio>
@@ -30,12 +49,127 @@ ORVAppDelegate::ORVAppDelegate() = default;
 // Going away stops the monitor and joins its thread.
 ORVAppDelegate::~ORVAppDelegate() = default;
 
-bool ORVAppDelegate::didFinishLaunchingWithOptions(ui::Application& /*application*/) {
+namespace {
+
+// The bars' colours: from iOS 7 on white items and titles on a deep purple with the light status
+// bar; before, only the navigation bars and the refresh controls take a purple tint.
+void applyAppearance(ui::Application& application) {
+    if (core::Platform::isIOS7OrLater()) {
+        const ui::Color purple = ui::Color::rgb(54, 14, 68);
+        auto& navigationBar = ui::NavigationBar::appearance();
+        navigationBar.tintColor = ui::Color::whiteColor();
+        navigationBar.barTintColor = purple;
+        navigationBar.titleTextColor = ui::Color::whiteColor();
+        ui::Toolbar::appearance().barTintColor = purple;
+        application.setStatusBarStyle(ui::StatusBarStyle::lightContent);
+        ui::TabBar::appearance().tintColor = purple;
+    } else {
+        const ui::Color purple = ui::Color::rgb(58, 2, 91);
+        ui::NavigationBar::appearance().tintColor = purple;
+        ui::RefreshControl::appearance().tintColor = purple;
+    }
+}
+
+// A recognizer that drags the container's content open and shut.
+std::shared_ptr<ui::PanGestureRecognizer>
+makeDragRecognizer(const std::shared_ptr<LMRevealViewController>& reveal) {
+    auto drag = std::make_shared<ui::PanGestureRecognizer>();
+    drag->addTarget(reveal, &LMRevealViewController::dragContentView);
+    drag->setCancelsTouchesInView(true);
+    return drag;
+}
+
+LMMenuCellInfo menuEntry(std::string_view text) {
+    return {{std::string(LMMenuCellTextKey), core::localizedString(text)},
+            {std::string(LMMenuCellImageKey), std::shared_ptr<ui::Image>()}};
+}
+
+// The sidebar search bar: plain typing, the dark field drawn from its stretchable background and
+// the menu's colours.
+void styleSearchBar(ui::SearchBar& bar) {
+    bar.setAutocapitalizationType(ui::TextAutocapitalizationType::none);
+    bar.setAutocorrectionType(ui::TextAutocorrectionType::no);
+    bar.setBackgroundImage(ui::Image::imageNamed("searchBarBG.png"));
+    bar.setPlaceholder(core::localizedString("Search"));
+    bar.setTintColor(ui::Color::rgb(58, 67, 104));
+    for (const auto& subview : bar.subviews()) {
+        if (auto* field = dynamic_cast<ui::TextField*>(subview.get())) {
+            field->setTextColor(ui::Color::rgb(154, 162, 176));
+        }
+    }
+    if (const auto background = ui::Image::imageNamed("searchTextBG.png")) {
+        bar.setSearchFieldBackgroundImage(background->resizableImageWithCapInsets({16, 17, 16, 17}),
+                                          ui::ControlState::normal);
+    }
+    bar.setImage(ui::Image::imageNamed("searchBarIcon.png"), ui::SearchBarIcon::search,
+                 ui::ControlState::normal);
+}
+
+} // namespace
+
+bool ORVAppDelegate::didFinishLaunchingWithOptions(ui::Application& application) {
     reachability_ = net::ReachabilityMonitor::reachabilityWithHostName(ORVCatalogHost());
     reachability_->startNotifier();
 
+    applyAppearance(application);
+
+    services::Analytics::startSession(ORVAnalyticsApplicationKey());
+    services::Analytics::setCrashReportingEnabled(true);
+
     revealController_ = LMRevealViewController::create();
     revealController_->view()->setBackgroundColor(ui::Color::rgb(50, 57, 74));
+
+    auto newReleasesLayout = std::make_shared<ORVAlbumListViewLayout>();
+    auto popularLayout = std::make_shared<ORVAlbumListViewLayout>();
+    auto upcomingLayout = std::make_shared<ORVAlbumListViewLayout>();
+
+    auto newReleases = std::make_shared<ORVNewReleasesViewController>(newReleasesLayout);
+    auto library = ORVMixtapeLibraryViewController::create(ui::TableViewStyle::plain);
+    auto downloads = ORVDownloadsViewController::create(ui::TableViewStyle::plain);
+    auto upcoming = std::make_shared<ORVUpcomingViewController>(upcomingLayout);
+    auto popular = std::make_shared<ORVPopularViewController>(popularLayout);
+    auto singles = ORVSinglesViewController::create(ui::TableViewStyle::plain);
+
+    // The library tabs, one navigation stack per tab.
+    const std::shared_ptr<ui::NavigationController> libraryStacks[] = {
+        ORVNavigationController::create(library), ORVNavigationController::create(downloads)};
+    auto libraryTabs = std::make_shared<ui::TabBarController>();
+    libraryTabs->setViewControllers({libraryStacks[0], libraryStacks[1]}, false);
+
+    const std::vector<std::optional<std::string>> headers{std::nullopt, "MIXTAPES", "SINGLES"};
+    std::vector<std::vector<LMMenuCellInfo>> entries{
+        {menuEntry("Library")},
+        {menuEntry("New Releases"), menuEntry("Popular Right Now"), menuEntry("Upcoming")},
+        {menuEntry("New Releases")}};
+    std::vector<std::vector<std::shared_ptr<ui::ViewController>>> controllers{
+        {libraryTabs},
+        {ORVNavigationController::create(newReleases), ORVNavigationController::create(popular),
+         ORVNavigationController::create(upcoming)},
+        {ORVNavigationController::create(singles)}};
+
+    for (const auto& stack : libraryStacks) {
+        stack->navigationBar()->addGestureRecognizer(makeDragRecognizer(revealController_));
+    }
+
+    searchController_ = LMSidebarSearchViewController::create(revealController_);
+    searchController_->view()->setBackgroundColor(ui::Color::clearColor());
+    searchController_->setSearchDelegate(weak_from_this());
+    styleSearchBar(*searchController_->searchBar());
+
+    // Every navigation bar carries one drag recognizer; the tab bar controller's stacks have theirs.
+    for (const auto& section : controllers) {
+        for (const auto& controller : section) {
+            if (dynamic_cast<ui::TabBarController*>(controller.get()) != nullptr) {
+                continue;
+            }
+            if (auto* navigation = dynamic_cast<ui::NavigationController*>(controller.get())) {
+                navigation->navigationBar()->addGestureRecognizer(makeDragRecognizer(revealController_));
+            }
+        }
+    }
+
+    menuController_ = LMMenuViewController::create(revealController_, searchController_->searchBar(), headers,
+                                                   std::move(controllers), std::move(entries));
 
     window_ = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
     window_->setRootViewController(revealController_);
@@ -163,9 +297,8 @@ ORVAppDelegate::searchResultCellForEntry(const LMSidebarSearchEntry& entry,
 
 std::shared_ptr<ui::ViewController>
 ORVAppDelegate::makeMixtapeScreen(const std::shared_ptr<ORVMixtape>& mixtape) {
-    // Until the mixtape screen exists, a plain screen titled with the mixtape stands in for it.
-    auto screen = std::make_shared<ui::ViewController>();
-    screen->setTitle(mixtape ? mixtape->title().value_or("") : "");
+    auto screen = ORVMixtapeViewController::create(ui::TableViewStyle::plain);
+    screen->setMixtape(mixtape);
     return screen;
 }
 
@@ -184,8 +317,5 @@ void ORVAppDelegate::searchResult(const LMSidebarSearchEntry& entry, const ui::I
     if (menuController_) {
         menuController_->deselectRows();
     }
-    auto drag = std::make_shared<ui::PanGestureRecognizer>();
-    drag->addTarget(revealController_, &LMRevealViewController::dragContentView);
-    drag->setCancelsTouchesInView(true);
-    navigation->navigationBar()->addGestureRecognizer(drag);
+    navigation->navigationBar()->addGestureRecognizer(makeDragRecognizer(revealController_));
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 // The application delegate: made once by the application loop of the entry point and alive until
-// the process ends. At launch it starts the reachability monitor of the catalogue host, makes the
-// sidebar reveal container and the window. Afterwards it serves the rest of the system, which
-// reaches it through the shared application's delegate: its monitor answers whether the catalogue
-// can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu
-// buttons, the remote-control events that reach the end of the responder chain become three
-// notifications for the player (ORVRemoteControlNotifications.h), and every resign-active opens a
-// background task whose expiry cancels the pending track downloads. It is also the sidebar search
-// screen's delegate: it searches the catalogue's mixtapes, makes the result rows (title, artist,
-// then the cover) and opens a picked result in a navigation stack of its own. Main thread only,
-// except searchResultsForText, which only starts the catalogue search from the search queue's
-// worker.
+// the process ends. At launch it builds the whole shell: the reachability monitor of the
+// catalogue host, the bars' appearance, the analytics session, the sidebar reveal container with
+// the section stacks, the menu and the search screen, and the window. Afterwards it serves the rest of the
+// system, which reaches it through the shared application's delegate: its monitor answers whether the
+// catalogue can be reached, revealSideNavigation opens and closes the sidebar for the screens' menu buttons,
+// the remote-control events that reach the end of the responder chain become three notifications for the
+// player (ORVRemoteControlNotifications.h), and every resign-active opens a background task whose expiry
+// cancels the pending track downloads. It is also the sidebar search screen's delegate: it searches the
+// catalogue's mixtapes, makes the result rows (title, artist, then the cover) and opens a picked result in a
+// navigation stack of its own. Main thread only, except searchResultsForText, which only starts the catalogue
+// search from the search queue's worker.
 
 #include "playback/ORVReachabilityProviding.h"
 #include "playback/ORVRemoteControlNotifications.h"
@@ -46,9 +46,13 @@ class ORVAppDelegate : public ui::Responder,
     ORVAppDelegate(const ORVAppDelegate&) = delete;
     ORVAppDelegate& operator=(const ORVAppDelegate&) = delete;
 
-    // The launch: the reachability monitor of ORVCatalogHost, started on the main run loop; the
-    // reveal container; the window with the container as its root, made key and visible. Answers
-    // true.
+    // The launch, in this order: the reachability monitor of ORVCatalogHost, started on the main
+    // run loop; the bars' appearance for the system version; the analytics session with crash
+    // reporting; the reveal container; the grid, table and library screens, each in a section
+    // navigation stack (the library's two in a tab bar controller); a drag recognizer on every
+    // navigation bar; the sidebar search screen with its styled bar; the menu, which shows the
+    // New Releases stack; the window with the container as its root, made key and visible.
+    // Answers true.
     bool didFinishLaunchingWithOptions(ui::Application& application) override;
     // Opens one more background task; when it expires, its handler ends that task and cancels
     // every operation of the download queue. Nothing else ends it.

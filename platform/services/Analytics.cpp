@@ -59,6 +59,8 @@ void Analytics::setCrashReportingEnabled(bool enabled) {
     }
     gCrashReporting = enabled;
     if (enabled) {
+        // The file tells that this run reports its crashes.
+        appendLine({{"crash_reporting", "on"}, {"time", now()}});
         gCrashFd = ::open(eventsFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         for (int s : kFatalSignals) {
             std::signal(s, onFatalSignal);

@@ -3,8 +3,9 @@
 // The usage-analytics client. A session starts with the application's key; named events with
 // string parameters are then logged. Events are kept on this machine only: each is one JSON line
 // in "analytics.jsonl" in the Caches folder, and nothing is sent anywhere. The key identifies the
-// session to the client and is never written, printed or logged. With crash reporting on, a fatal
-// signal adds one "crash" line before the process ends. Main thread.
+// session to the client and is never written, printed or logged. Switching crash reporting on adds
+// a "crash_reporting" line; with it on, a fatal signal adds one "crash" line before the process
+// ends. Main thread.
 
 #include <filesystem>
 #include <map>

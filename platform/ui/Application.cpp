@@ -8,7 +8,11 @@
 #include "ui/ApplicationDelegate.h"
 #include "ui/Display.h"
 #include "ui/KeyInput.h"
+#include "ui/NavigationBar.h"
+#include "ui/RefreshControl.h"
 #include "ui/Screen.h"
+#include "ui/TabBar.h"
+#include "ui/Toolbar.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -404,6 +408,10 @@ void Application::resetToDefaults() {
     statusBarStyle_ = StatusBarStyle::defaultStyle;
     fading_ = false;
     fadeFrom_ = 1;
+    NavigationBar::appearance() = {};
+    Toolbar::appearance() = {};
+    TabBar::appearance() = {};
+    RefreshControl::appearance() = {};
 }
 
 } // namespace ui

@@ -189,7 +189,8 @@ class Application : public Responder {
     Rect keyboardFrame() const;
 
     // Back to the state at start (no delegate, inactive, no background task, no remote control,
-    // no key window, status bar shown, keyboard hidden); tests call this in their tear-down.
+    // no key window, status bar shown, keyboard hidden, no bar appearance set on the proxies);
+    // tests call this in their tear-down.
     void resetToDefaults();
 
   private:

@@ -58,6 +58,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
         targets_.add(std::move(target), std::move(action));
     }
     void removeTarget(const void* target) { targets_.remove(target); }
+    // Whether the object is one of the targets (for inspection).
+    bool hasTarget(const void* target) const { return targets_.contains(target); }
 
     GestureRecognizerState state() const { return state_; }
     View* view() const { return view_; }

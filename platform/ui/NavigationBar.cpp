@@ -31,14 +31,36 @@ void fadeIn(View& view) {
 } // namespace
 
 NavigationBar::NavigationBar(const Rect& frame)
-    : View(frame), translucent_(modern()), tintColor_(defaultTint()), titleLabel_(std::make_shared<Label>()) {
+    : View(frame), translucent_(modern()), titleLabel_(std::make_shared<Label>()) {
     setAutoresizingMask(AutoresizingMask::flexibleWidth);
     setBackgroundColor(Color::clearColor());
     titleLabel_->setTextAlignment(TextAlignment::center);
     titleLabel_->setBackgroundColor(Color::clearColor());
     titleLabel_->setFont(Font::boldSystemFontOfSize(modern() ? kTitleFontSize : kOldTitleFontSize));
-    titleLabel_->setTextColor(modern() ? Color::blackColor() : Color::whiteColor());
+    styleTitle();
     addSubview(titleLabel_);
+}
+
+NavigationBar::Appearance& NavigationBar::appearance() {
+    static Appearance proxy;
+    return proxy;
+}
+
+Color NavigationBar::tintColor() const {
+    return tintColor_.value_or(appearance().tintColor.value_or(defaultTint()));
+}
+
+std::optional<Color> NavigationBar::barTintColor() const {
+    return barTintColor_ ? barTintColor_ : appearance().barTintColor;
+}
+
+std::optional<Color> NavigationBar::titleTextColor() const {
+    return titleTextColor_ ? titleTextColor_ : appearance().titleTextColor;
+}
+
+void NavigationBar::styleTitle() {
+    titleLabel_->setTextColor(
+        titleTextColor().value_or(modern() ? Color::blackColor() : Color::whiteColor()));
 }
 
 NavigationBar::~NavigationBar() {
@@ -78,8 +100,9 @@ void NavigationBar::watch(const std::shared_ptr<NavigationItem>& item) {
 }
 
 void NavigationBar::styleButton(BarButton& button) const {
-    button.setTintColor(tintColor_);
-    button.setPlateColor(tintColor_.interpolate(Color::blackColor(), 0.25));
+    const Color tint = tintColor();
+    button.setTintColor(tint);
+    button.setPlateColor(tint.interpolate(Color::blackColor(), 0.25));
 }
 
 void NavigationBar::reloadItemViews(bool animated) {
@@ -151,9 +174,9 @@ void NavigationBar::setTranslucent(bool translucent) {
     }
 }
 
-void NavigationBar::setTintColor(const Color& color) {
+void NavigationBar::setTintColor(std::optional<Color> color) {
     Display::setNeedsDisplay();
-    tintColor_ = color;
+    tintColor_ = std::move(color);
     for (auto* button : {&leftButton_, &backButton_, &rightButton_}) {
         if (*button) {
             styleButton(**button);
@@ -164,7 +187,7 @@ void NavigationBar::setTintColor(const Color& color) {
 void NavigationBar::setTitleTextColor(std::optional<Color> color) {
     Display::setNeedsDisplay();
     titleTextColor_ = std::move(color);
-    titleLabel_->setTextColor(titleTextColor_.value_or(modern() ? Color::blackColor() : Color::whiteColor()));
+    styleTitle();
 }
 
 Size NavigationBar::sizeThatFits(Size size) const {
@@ -172,6 +195,13 @@ Size NavigationBar::sizeThatFits(Size size) const {
 }
 
 void NavigationBar::layoutSubviews() {
+    // The proxy may have changed since the views were made.
+    styleTitle();
+    for (const auto& button : {leftButton_, backButton_, rightButton_}) {
+        if (button) {
+            styleButton(*button);
+        }
+    }
     const Rect b = bounds();
     const double pad = BarButton::kPadding;
     double left = kEdgeMargin;
@@ -201,7 +231,7 @@ void NavigationBar::drawRect(GraphicsContext& ctx, const Rect& rect) {
     (void)rect;
     const Rect b = bounds();
     if (modern()) {
-        Color fill = barTintColor_.value_or(Color::rgb(247, 247, 247));
+        Color fill = barTintColor().value_or(Color::rgb(247, 247, 247));
         if (translucent_) {
             fill = fill.withAlpha(fill.alpha() * kTranslucentAlpha);
         }
@@ -212,8 +242,9 @@ void NavigationBar::drawRect(GraphicsContext& ctx, const Rect& rect) {
     // Before iOS 7: a gloss of the tint, lighter at the top.
     cairo_t* cr = ctx.cairo();
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, b.minY(), 0, b.maxY());
-    const Color top = tintColor_.interpolate(Color::whiteColor(), 0.35);
-    const Color bottom = tintColor_.interpolate(Color::blackColor(), 0.1);
+    const Color tint = tintColor();
+    const Color top = tint.interpolate(Color::whiteColor(), 0.35);
+    const Color bottom = tint.interpolate(Color::blackColor(), 0.1);
     cairo_pattern_add_color_stop_rgb(gradient, 0, top.red(), top.green(), top.blue());
     cairo_pattern_add_color_stop_rgb(gradient, 1, bottom.red(), bottom.green(), bottom.blue());
     cairo_save(cr);

@@ -8,7 +8,8 @@
 // are drawn in the tint colour (system blue by default) over the bar tint (a light grey by
 // default) with a hairline at the bottom; before iOS 7 it is opaque and the tint colours the bar
 // itself. Buttons are made again when the items change; they are placed in the layout pass.
-// Main thread only.
+// The class's appearance proxy (appearance()) gives the tint, bar tint and title colours of every
+// bar, made before or after, that has no colour of its own. Main thread only.
 
 #include "ui/Display.h"
 #include "ui/View.h"
@@ -30,6 +31,14 @@ class NavigationBar : public View {
     // The title's and the buttons' content lie this far inside the bar's edges.
     static constexpr double kEdgeMargin = 8;
 
+    // Colours for every bar that has none of its own; an unset one leaves the platform's default.
+    struct Appearance {
+        std::optional<Color> tintColor;
+        std::optional<Color> barTintColor;
+        std::optional<Color> titleTextColor;
+    };
+    static Appearance& appearance();
+
     explicit NavigationBar(const Rect& frame = {0, 0, 320, kHeight});
     ~NavigationBar() override;
 
@@ -42,17 +51,18 @@ class NavigationBar : public View {
 
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent);
-    // The colour of the items (before iOS 7: of the bar).
-    const Color& tintColor() const { return tintColor_; }
-    void setTintColor(const Color& color);
-    // The bar's own colour from iOS 7 on; none: the platform's light grey.
-    const std::optional<Color>& barTintColor() const { return barTintColor_; }
+    // The colour of the items and the back indicator (before iOS 7: of the bar and its bordered
+    // buttons): the bar's own, else the proxy's, else the platform's.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color);
+    // The bar's colour from iOS 7 on (its own, else the proxy's); none: the platform's light grey.
+    std::optional<Color> barTintColor() const;
     void setBarTintColor(std::optional<Color> color) {
         barTintColor_ = std::move(color);
         Display::setNeedsDisplay();
     }
-    // The title's colour; none: black from iOS 7 on, white before.
-    const std::optional<Color>& titleTextColor() const { return titleTextColor_; }
+    // The title's colour (its own, else the proxy's); none: black from iOS 7 on, white before.
+    std::optional<Color> titleTextColor() const;
     void setTitleTextColor(std::optional<Color> color);
 
     // Called when the back button is tapped.
@@ -75,10 +85,11 @@ class NavigationBar : public View {
     void watch(const std::shared_ptr<NavigationItem>& item);
     void reloadItemViews(bool animated);
     void styleButton(BarButton& button) const;
+    void styleTitle();
 
     std::vector<std::shared_ptr<NavigationItem>> items_;
     bool translucent_;
-    Color tintColor_;
+    std::optional<Color> tintColor_;
     std::optional<Color> barTintColor_;
     std::optional<Color> titleTextColor_;
     std::function<void()> backHandler_;

@@ -12,6 +12,7 @@ namespace ui {
 
 RefreshControl::RefreshControl()
     : spinner_(std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::gray)) {
+    spinner_->setColor(tintColor());
     setBackgroundColor(Color::clearColor());
     setAutoresizingMask(AutoresizingMask::flexibleWidth);
     addSubview(spinner_);
@@ -21,13 +22,22 @@ RefreshControl::~RefreshControl() = default;
 
 ScrollView* RefreshControl::scrollView() const { return dynamic_cast<ScrollView*>(superview()); }
 
+RefreshControl::Appearance& RefreshControl::appearance() {
+    static Appearance proxy;
+    return proxy;
+}
+
+std::optional<Color> RefreshControl::tintColor() const {
+    return tintColor_ ? tintColor_ : appearance().tintColor;
+}
+
 void RefreshControl::setTintColor(std::optional<Color> color) {
     Display::setNeedsDisplay();
     tintColor_ = std::move(color);
-    spinner_->setColor(tintColor_);
+    spinner_->setColor(tintColor());
 }
 
-Color RefreshControl::shownTint() const { return tintColor_.value_or(Color::white(0.5)); }
+Color RefreshControl::shownTint() const { return tintColor().value_or(Color::white(0.5)); }
 
 Size RefreshControl::sizeThatFits(Size size) const {
     if (const ScrollView* sv = scrollView()) {
@@ -50,6 +60,7 @@ void RefreshControl::didMoveToSuperview() {
 }
 
 void RefreshControl::layoutSubviews() {
+    spinner_->setColor(tintColor());
     const Rect b = bounds();
     const Size s = spinner_->frame().size;
     spinner_->setFrame({R((b.width() - s.width) / 2), R((b.height() - s.height) / 2), s.width, s.height});
@@ -75,6 +86,8 @@ void RefreshControl::scrollViewDidScroll() {
 
 void RefreshControl::startRefreshing() {
     refreshing_ = true;
+    // The proxy may have changed since the control was made.
+    spinner_->setColor(tintColor());
     spinner_->startAnimating();
     if (ScrollView* sv = scrollView()) {
         restingInsetTop_ = sv->contentInset_.top;

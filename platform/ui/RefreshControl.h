@@ -6,7 +6,8 @@
 // starts refreshing and sends value changed (once per pull); while it refreshes the content rests
 // kHeight points lower, below the control, until endRefreshing slides it back, stepped on the main
 // run loop's clock. beginRefreshing starts refreshing without sending anything. It shows a
-// spinner in its tint colour while refreshing. Main thread only.
+// spinner in its tint colour while refreshing; the class's appearance proxy (appearance()) gives
+// the tint of every control, made before or after, that has none of its own. Main thread only.
 
 #include "ui/Control.h"
 
@@ -23,6 +24,12 @@ class RefreshControl : public Control {
     static constexpr double kHeight = 60;
     static constexpr double kTriggerDistance = 100;
 
+    // The tint for every refresh control that has none of its own.
+    struct Appearance {
+        std::optional<Color> tintColor;
+    };
+    static Appearance& appearance();
+
     RefreshControl();
     ~RefreshControl() override;
 
@@ -30,7 +37,8 @@ class RefreshControl : public Control {
     void beginRefreshing();
     void endRefreshing();
 
-    const std::optional<Color>& tintColor() const { return tintColor_; }
+    // Its own tint, else the proxy's; none: the platform's grey.
+    std::optional<Color> tintColor() const;
     void setTintColor(std::optional<Color> color);
 
     // The scroll view's width by kHeight (the current size without one).

@@ -26,11 +26,23 @@ Color unselectedColor() { return Color::rgb(146, 146, 146); }
 
 } // namespace
 
-TabBar::TabBar(const Rect& frame)
-    : View(frame), tintColor_(modern() ? Color::rgb(0, 122, 255) : Color::whiteColor()),
-      translucent_(modern()) {
+TabBar::TabBar(const Rect& frame) : View(frame), translucent_(modern()) {
     setBackgroundColor(Color::clearColor());
     setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin);
+}
+
+TabBar::Appearance& TabBar::appearance() {
+    static Appearance proxy;
+    return proxy;
+}
+
+Color TabBar::tintColor() const {
+    return tintColor_.value_or(
+        appearance().tintColor.value_or(modern() ? Color::rgb(0, 122, 255) : Color::whiteColor()));
+}
+
+std::optional<Color> TabBar::barTintColor() const {
+    return barTintColor_ ? barTintColor_ : appearance().barTintColor;
 }
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
@@ -79,21 +91,22 @@ void TabBar::drawRect(GraphicsContext& ctx, const Rect& rect) {
     (void)rect;
     const Rect b = bounds();
     if (modern()) {
-        Color fill = Color::rgb(247, 247, 247);
+        Color fill = barTintColor().value_or(Color::rgb(247, 247, 247));
         if (translucent_) {
-            fill = fill.withAlpha(kTranslucentAlpha);
+            fill = fill.withAlpha(fill.alpha() * kTranslucentAlpha);
         }
         ctx.fillRect(b, fill);
         ctx.fillRect({b.x(), b.y(), b.width(), 0.5}, Color::white(0, 0.3));
     } else {
         ctx.fillRect(b, Color::white(0.1));
     }
+    const Color tint = tintColor();
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
         const Rect slot = rectForItemAtIndex(i);
         if (!modern() && i == selected_) {
             ctx.fillRect(slot.insetBy(2, 2), Color::white(1, 0.15), 3);
         }
-        drawItem(ctx, *items_[i], slot, i == selected_ ? tintColor_ : unselectedColor());
+        drawItem(ctx, *items_[i], slot, i == selected_ ? tint : unselectedColor());
     }
 }
 

@@ -4,13 +4,15 @@
 // per item, each showing the item's image (drawn from its alpha) over its title, in the tint
 // colour for the selected item and grey for the others. A tap that lifts on another item than the
 // selected one runs the selection handler with that item's index (the tab bar controller then
-// selects it). Main thread only.
+// selects it). The class's appearance proxy (appearance()) gives the tint and bar tint of every
+// tab bar, made before or after, that has none of its own. Main thread only.
 
 #include "ui/Display.h"
 #include "ui/View.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -20,6 +22,13 @@ class TabBarItem;
 class TabBar : public View {
   public:
     static constexpr double kHeight = 49;
+
+    // Colours for every tab bar that has none of its own; an unset one leaves the platform's default.
+    struct Appearance {
+        std::optional<Color> tintColor;
+        std::optional<Color> barTintColor;
+    };
+    static Appearance& appearance();
 
     explicit TabBar(const Rect& frame = {});
 
@@ -32,9 +41,16 @@ class TabBar : public View {
         Display::setNeedsDisplay();
     }
 
-    const Color& tintColor() const { return tintColor_; }
-    void setTintColor(const Color& color) {
-        tintColor_ = color;
+    // The selected item's colour: its own, else the proxy's, else the platform's.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color) {
+        tintColor_ = std::move(color);
+        Display::setNeedsDisplay();
+    }
+    // The bar's colour from iOS 7 on (its own, else the proxy's); none: the platform's light grey.
+    std::optional<Color> barTintColor() const;
+    void setBarTintColor(std::optional<Color> color) {
+        barTintColor_ = std::move(color);
         Display::setNeedsDisplay();
     }
     bool isTranslucent() const { return translucent_; }
@@ -63,7 +79,8 @@ class TabBar : public View {
     std::vector<std::shared_ptr<TabBarItem>> items_;
     int selected_ = -1;
     int pressed_ = -1; // where the touch came down
-    Color tintColor_;
+    std::optional<Color> tintColor_;
+    std::optional<Color> barTintColor_;
     bool translucent_;
     std::function<void(int)> selectionHandler_;
 };

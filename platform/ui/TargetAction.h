@@ -37,6 +37,11 @@ template <class Sender> class TargetActionList {
             entries_.end());
     }
     bool empty() const { return entries_.empty(); }
+    // Whether the target has an entry.
+    bool contains(const void* target) const {
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [target](const Entry& e) { return e.hasTarget && e.key == target; });
+    }
 
     // Calls every action registered for any of the events, in the order added.
     void send(Sender& sender, unsigned events = kAllEvents) const {

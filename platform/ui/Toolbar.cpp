@@ -16,10 +16,32 @@ constexpr double kTranslucentAlpha = 0.92;
 
 } // namespace
 
-Toolbar::Toolbar(const Rect& frame)
-    : View(frame), translucent_(modern()),
-      tintColor_(modern() ? Color::rgb(0, 122, 255) : Color::rgb(109, 132, 162)) {
+Toolbar::Toolbar(const Rect& frame) : View(frame), translucent_(modern()) {
     setBackgroundColor(Color::clearColor());
+}
+
+Toolbar::Appearance& Toolbar::appearance() {
+    static Appearance proxy;
+    return proxy;
+}
+
+Color Toolbar::tintColor() const {
+    return tintColor_.value_or(
+        appearance().tintColor.value_or(modern() ? Color::rgb(0, 122, 255) : Color::rgb(109, 132, 162)));
+}
+
+std::optional<Color> Toolbar::barTintColor() const {
+    return barTintColor_ ? barTintColor_ : appearance().barTintColor;
+}
+
+void Toolbar::styleButtons() {
+    const Color tint = tintColor();
+    for (auto& button : buttons_) {
+        if (button) {
+            button->setTintColor(tint);
+            button->setPlateColor(tint.interpolate(Color::blackColor(), 0.25));
+        }
+    }
 }
 
 Toolbar::~Toolbar() {
@@ -59,23 +81,17 @@ void Toolbar::reloadButtons() {
             continue;
         }
         auto button = std::make_shared<BarButton>(item);
-        button->setTintColor(tintColor_);
-        button->setPlateColor(tintColor_.interpolate(Color::blackColor(), 0.25));
         addSubview(button);
         buttons_.push_back(std::move(button));
     }
+    styleButtons();
     setNeedsLayout();
 }
 
-void Toolbar::setTintColor(const Color& color) {
+void Toolbar::setTintColor(std::optional<Color> color) {
     Display::setNeedsDisplay();
-    tintColor_ = color;
-    for (auto& button : buttons_) {
-        if (button) {
-            button->setTintColor(color);
-            button->setPlateColor(color.interpolate(Color::blackColor(), 0.25));
-        }
-    }
+    tintColor_ = std::move(color);
+    styleButtons();
 }
 
 std::shared_ptr<BarButton> Toolbar::buttonForItem(const BarButtonItem* item) const {
@@ -92,6 +108,8 @@ Size Toolbar::sizeThatFits(Size size) const {
 }
 
 void Toolbar::layoutSubviews() {
+    // The proxy may have changed since the buttons were made.
+    styleButtons();
     const Rect b = bounds();
     const double pad = BarButton::kPadding;
     // The widths of the items' content (a button's without its padding).
@@ -125,7 +143,7 @@ void Toolbar::drawRect(GraphicsContext& ctx, const Rect& rect) {
     (void)rect;
     const Rect b = bounds();
     if (modern()) {
-        Color fill = barTintColor_.value_or(Color::rgb(247, 247, 247));
+        Color fill = barTintColor().value_or(Color::rgb(247, 247, 247));
         if (translucent_) {
             fill = fill.withAlpha(fill.alpha() * kTranslucentAlpha);
         }
@@ -133,7 +151,7 @@ void Toolbar::drawRect(GraphicsContext& ctx, const Rect& rect) {
         ctx.fillRect({b.x(), b.y(), b.width(), 0.5}, Color::white(0, 0.3));
         return;
     }
-    ctx.fillRect(b, tintColor_.interpolate(Color::whiteColor(), 0.2));
+    ctx.fillRect(b, tintColor().interpolate(Color::whiteColor(), 0.2));
     ctx.fillRect({b.x(), b.y(), b.width(), 1}, Color::white(0, 0.5));
 }
 

@@ -4,7 +4,9 @@
 // edges and kItemSpacing apart; flexible spaces share whatever width the other items leave, fixed
 // spaces take their width. sizeToFit makes it as wide as its superview (its own width without
 // one) and 44 high. Items are drawn in the tint colour over the bar tint; from iOS 7 on it is
-// translucent by default, with a hairline along its top. Main thread only.
+// translucent by default, with a hairline along its top. The class's appearance proxy
+// (appearance()) gives the tint and bar tint of every toolbar, made before or after, that has none
+// of its own. Main thread only.
 
 #include "ui/Display.h"
 #include "ui/View.h"
@@ -24,6 +26,13 @@ class Toolbar : public View {
     static constexpr double kEdgeMargin = 8;
     static constexpr double kItemSpacing = 8;
 
+    // Colours for every toolbar that has none of its own; an unset one leaves the platform's default.
+    struct Appearance {
+        std::optional<Color> tintColor;
+        std::optional<Color> barTintColor;
+    };
+    static Appearance& appearance();
+
     explicit Toolbar(const Rect& frame = {});
     ~Toolbar() override;
 
@@ -35,10 +44,11 @@ class Toolbar : public View {
         translucent_ = translucent;
         Display::setNeedsDisplay();
     }
-    const Color& tintColor() const { return tintColor_; }
-    void setTintColor(const Color& color);
-    // The bar's own colour from iOS 7 on; none: the platform's light grey.
-    const std::optional<Color>& barTintColor() const { return barTintColor_; }
+    // The items' colour (before iOS 7: the bar's too): its own, else the proxy's, else the platform's.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color);
+    // The bar's colour from iOS 7 on (its own, else the proxy's); none: the platform's light grey.
+    std::optional<Color> barTintColor() const;
     void setBarTintColor(std::optional<Color> color) {
         barTintColor_ = std::move(color);
         Display::setNeedsDisplay();
@@ -53,11 +63,12 @@ class Toolbar : public View {
 
   private:
     void reloadButtons();
+    void styleButtons();
 
     std::vector<std::shared_ptr<BarButtonItem>> items_;
     std::vector<std::shared_ptr<BarButton>> buttons_; // one per item; nullptr for spaces
     bool translucent_;
-    Color tintColor_;
+    std::optional<Color> tintColor_;
     std::optional<Color> barTintColor_;
 };
 

@@ -4,6 +4,7 @@
 // running until SIGINT or SIGTERM ends it cleanly (exit status 0; under the sanitizers a leak or a
 // data race would change that).
 
+#include "catalog/ORVAPIClient.h"
 #include "catalog/ORVBuildSettings.h"
 #include "core/NotificationCenter.h"
 #include "core/Timer.h"
@@ -50,8 +51,10 @@ std::size_t threadCount() {
 
 TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEveryThreadJoined) {
     // A sanitizer may start a helper thread of its own at the first thread start: that one is
-    // counted before.
+    // counted before. So is the network thread of the shared catalogue client, which the launch's
+    // first screen asks and which lives for the whole process.
     std::thread([] {}).join();
+    ORVAPIClient::sharedClient();
     const std::size_t before = threadCount();
     std::optional<std::size_t> during;
     std::optional<net::NetworkStatus> status;

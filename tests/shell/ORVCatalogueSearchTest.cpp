@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "core/RunLoop.h"
 #include "net/ImageLoader.h"
+#include "screens/ORVMixtapeViewController.h"
 #include "support/CatalogueServiceEnvironment.h"
 #include "support/PixelChecks.h"
 #include "support/TempDir.h"
@@ -303,7 +304,9 @@ TEST_F(CatalogueSearchTest, APickShowsANewPlainStackEndsTheSearchAndClosesTheSid
     ASSERT_TRUE(navigation);
     EXPECT_EQ(typeid(*navigation), typeid(ui::NavigationController)) << "a plain navigation controller";
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
-    EXPECT_EQ(navigation->viewControllers()[0]->title(), picked->title().value_or(""));
+    const auto* screen = dynamic_cast<ORVMixtapeViewController*>(navigation->viewControllers()[0].get());
+    ASSERT_NE(screen, nullptr) << "the mixtape screen";
+    EXPECT_EQ(screen->mixtape(), picked);
     EXPECT_FALSE(shell->search->searchDisplayController()->isActive());
     EXPECT_EQ(shell->bar()->superview(), shell->menu->view().get());
     EXPECT_FALSE(shell->reveal->isSearching());
