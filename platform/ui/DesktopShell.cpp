@@ -238,16 +238,16 @@ core::Duration DesktopShell::turnEnded() {
         handleEvent(event);
     }
     const bool changed = Display::generation() != drawnGeneration_;
-    if (!changed && !moving_) {
-        return writeSettledScreen();
+    if (changed || moving_) {
+        // A frame at most every 1/60 s (with a millisecond's grace for the clock's rounding).
+        const double sinceLast = nowSeconds() - lastFrameAt_;
+        if (sinceLast < kFrameInterval - 0.001) {
+            return core::Duration(kFrameInterval - sinceLast);
+        }
+        drawFrame();
     }
-    // A frame at most every 1/60 s (with a millisecond's grace for the clock's rounding).
-    const double sinceLast = nowSeconds() - lastFrameAt_;
-    if (sinceLast < kFrameInterval - 0.001) {
-        return core::Duration(kFrameInterval - sinceLast);
-    }
-    drawFrame();
-    return moving_ ? core::Duration(kFrameInterval) : writeSettledScreen();
+    const core::Duration next(moving_ ? kFrameInterval : std::numeric_limits<double>::max());
+    return std::min(next, writeSettledScreen());
 }
 
 void DesktopShell::drawFrame() {
@@ -323,9 +323,12 @@ void DesktopShell::scheduleMinuteTimer() {
                                                });
 }
 
+// Settled: nothing has changed since the last frame (what only moves by the clock, a spinning
+// indicator, does not count), and that frame shows a change not yet written.
 core::Duration DesktopShell::writeSettledScreen() {
     const core::Duration nothingDue(std::numeric_limits<double>::max());
-    if (settledFile_.empty() || framesDrawn_ == settledFrame_) {
+    if (settledFile_.empty() || framesDrawn_ == 0 || drawnGeneration_ == settledGeneration_ ||
+        Display::generation() != drawnGeneration_) {
         return nothingDue;
     }
     const double sinceLast = nowSeconds() - settledWrittenAt_;
@@ -336,7 +339,7 @@ core::Duration DesktopShell::writeSettledScreen() {
     if (frame && frame->writePNG(settledFile_)) {
         ++settledWrites_;
     }
-    settledFrame_ = framesDrawn_;
+    settledGeneration_ = drawnGeneration_;
     settledWrittenAt_ = nowSeconds();
     return nothingDue;
 }

@@ -84,8 +84,9 @@ class DesktopShell : public core::RunLoopSource {
         frameObserver_ = std::move(observer);
     }
 
-    // Writes the screen as a PNG into the file whenever it has settled after a change (no frame
-    // due any more), at most once a second; for running without a display. Empty: never.
+    // Writes the screen as a PNG into the file whenever it has settled after a change (nothing
+    // changed since the last frame; what only moves by the clock does not count), at most once a
+    // second; for running without a display. Empty: never.
     void setSettledScreenFile(std::filesystem::path file) { settledFile_ = std::move(file); }
     std::uint64_t settledScreensWritten() const { return settledWrites_; }
 
@@ -133,7 +134,7 @@ class DesktopShell : public core::RunLoopSource {
     std::unique_ptr<BitmapContext> frame_; // the frame buffer, kept between frames
     std::function<void(const Image&)> frameObserver_;
     std::filesystem::path settledFile_;
-    std::uint64_t settledFrame_ = 0; // the frame last written there
+    std::uint64_t settledGeneration_ = 0; // the changes the file last written there shows
     double settledWrittenAt_ = -1e9;
     std::uint64_t settledWrites_ = 0;
 
