@@ -104,6 +104,9 @@ Layer::~Layer() {
     for (auto& sub : sublayers_) {
         sub->superlayer_ = nullptr;
     }
+    if (shadowMask_.surface != nullptr) {
+        cairo_surface_destroy(shadowMask_.surface);
+    }
 }
 
 void Layer::changed() { Display::setNeedsDisplay(); }
@@ -225,25 +228,37 @@ void Layer::drawShadow(GraphicsContext& ctx, const Rect& localBounds, const Colo
         return;
     }
 
-    cairo_surface_t* mask =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
-    cairo_t* m = cairo_create(mask);
+    const int width = static_cast<int>(x1 - x0);
+    const int height = static_cast<int>(y1 - y0);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
     matrix.x0 -= x0;
     matrix.y0 -= y0;
-    cairo_set_matrix(m, &matrix);
-    shape.addToCairo(m);
-    cairo_set_source_rgba(m, 0, 0, 0, 1);
-    cairo_fill(m);
-    cairo_destroy(m);
-    gaussianBlurA8(mask, sigma);
+    ShadowMask& cached = shadowMask_;
+    const bool same = cached.surface != nullptr && cached.shape == shape && cached.xx == matrix.xx &&
+                      cached.yx == matrix.yx && cached.xy == matrix.xy && cached.yy == matrix.yy &&
+                      cached.dx == matrix.x0 && cached.dy == matrix.y0 && cached.width == width &&
+                      cached.height == height && cached.sigma == sigma;
+    if (!same) {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        cairo_t* m = cairo_create(mask);
+        cairo_set_matrix(m, &matrix);
+        shape.addToCairo(m);
+        cairo_set_source_rgba(m, 0, 0, 0, 1);
+        cairo_fill(m);
+        cairo_destroy(m);
+        gaussianBlurA8(mask, sigma);
+        if (cached.surface != nullptr) {
+            cairo_surface_destroy(cached.surface);
+        }
+        cached = ShadowMask{shape,     matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0,
+                            matrix.y0, width,     height,    sigma,     mask};
+    }
 
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, shadowColor_.red(), shadowColor_.green(), shadowColor_.blue(),
                           shadowColor_.alpha() * shadowOpacity_);
-    cairo_mask_surface(cr, mask, x0, y0);
-    cairo_surface_destroy(mask);
+    cairo_mask_surface(cr, cached.surface, x0, y0);
     ctx.restore();
 }
 

@@ -11,6 +11,8 @@
 #include "ui/Color.h"
 #include "ui/Geometry.h"
 
+#include <cairo.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -146,6 +148,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::optional<BezierPath> shadowPath_;
     std::vector<std::shared_ptr<Layer>> sublayers_;
     Layer* superlayer_ = nullptr;
+
+    // The last blurred shadow mask and what it was made from, so that a shadow drawn again in the
+    // same shape, size, transform (up to a whole-pixel move) and blur is not blurred again.
+    struct ShadowMask {
+        BezierPath shape;
+        double xx = 0, yx = 0, xy = 0, yy = 0, dx = 0, dy = 0; // the shape's transform into the mask
+        int width = 0, height = 0;
+        double sigma = 0;
+        cairo_surface_t* surface = nullptr;
+    };
+    ShadowMask shadowMask_;
 };
 
 } // namespace ui
