@@ -76,36 +76,21 @@ void deleteAudioFile(std::int32_t identifier) {
     std::filesystem::remove(audioFilePath(identifier), ignored);
 }
 
-// The file URLs of "%d.mp3" in the Documents folder, which is looked up once per use. Each is the
-// folder's file URL with the path of the file put in; the folder's part of that path is escaped
-// once, and digits, "-" and ".mp3" need no escaping. The path is put together in one reused
-// buffer, and the URL copied for each file already has room for the longest name, so making one
-// allocates only what the URL keeps.
+// The file URLs of "%d.mp3" in the Documents folder, which is looked up and made into a URL once
+// per use; each file's URL copies the folder's and escapes only the file's name.
 class AudioFileURLs {
   public:
-    AudioFileURLs() {
-        const auto folder = net::URL::fileURL(core::Folders::documentsDirectory());
-        path_ = std::string(folder.path()) + "/";
-        prefixLength_ = path_.size();
-        prototype_ = folder.withPath(path_ + "-2147483648.mp3");
-    }
+    AudioFileURLs() : folder_(net::URL::fileURL(core::Folders::documentsDirectory())) {}
 
-    net::URL forIdentifier(std::int32_t identifier) {
-        path_.resize(prefixLength_);
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, identifier).ptr;
-        path_.append(digits, end);
-        path_ += ".mp3";
-        if (auto url = prototype_ ? prototype_->withPath(path_) : std::nullopt) {
-            return *std::move(url);
-        }
-        return net::URL::fileURL(audioFilePath(identifier));
+    net::URL forIdentifier(std::int32_t identifier) const {
+        char name[24];
+        const auto end = std::to_chars(name, name + sizeof name, identifier).ptr;
+        std::copy_n(".mp3", 4, end);
+        return folder_.appendingFilePath(std::string_view(name, static_cast<std::size_t>(end - name) + 4));
     }
 
   private:
-    std::optional<net::URL> prototype_;
-    std::string path_;
-    std::size_t prefixLength_ = 0;
+    net::URL folder_;
 };
 
 Dictionary trackEntry(const ORVTrack& track) {
@@ -151,7 +136,8 @@ struct TrackFields {
 
 std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
     TrackFields fields;
-    for (const auto& [key, value] : track) {
+    for (const auto& [storedKey, value] : track) {
+        const std::string_view key = storedKey; // compares lengths before bytes
         if (key == "title") {
             fields.title = value.string();
         } else if (key == "identifier") {
@@ -170,7 +156,7 @@ std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
     return fields;
 }
 
-std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, AudioFileURLs& urls) {
+std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, const AudioFileURLs& urls) {
     auto mixtape = ORVMixtape::create();
     mixtape->setIdentifier(*recordIdentifierOf(entry));
     mixtape->setTitle(stringOf(entry, "title"));
