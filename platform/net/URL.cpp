@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
+#include <stdexcept>
 
 namespace net {
 
@@ -182,6 +184,14 @@ constexpr auto kKeptInFilePath = [] {
     return kept;
 }();
 
+// A place in a URL's text, which is never longer than 4 GiB.
+std::uint32_t place(std::size_t offset) {
+    if (offset > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("URL text too long");
+    }
+    return static_cast<std::uint32_t>(offset);
+}
+
 int hexValue(char c) {
     if (isDigit(c)) {
         return c - '0';
@@ -192,6 +202,9 @@ int hexValue(char c) {
 } // namespace
 
 std::optional<URL> URL::parse(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt; // longer than a URL's text may be
+    }
     // The component split of RFC 3986, appendix B.
     Component scheme;
     Component authority;
@@ -295,7 +308,7 @@ URL URL::compose(Component scheme, Component authority, std::string_view path, C
     url.text_.reserve((scheme ? scheme->size() + 1 : 0) + (authority ? authority->size() + 2 : 0) +
                       path.size() + (query ? query->size() + 1 : 0) + (fragment ? fragment->size() + 1 : 0));
     const auto append = [&](std::string_view text) {
-        Part p{url.text_.size(), url.text_.size() + text.size(), true};
+        Part p{place(url.text_.size()), place(url.text_.size() + text.size()), true};
         url.text_ += text;
         return p;
     };
@@ -367,8 +380,8 @@ URL URL::fileURLOfBytes(std::string_view path) {
     copyEscapedFilePath(path, escapes,
                         std::copy(kFileURLPrefix.begin(), kFileURLPrefix.end(), url.text_.data()));
     url.scheme_ = Part{0, 4, true};
-    url.authority_ = Part{kFileURLPrefix.size(), kFileURLPrefix.size(), true};
-    url.path_ = Part{kFileURLPrefix.size(), url.text_.size(), true};
+    url.authority_ = Part{place(kFileURLPrefix.size()), place(kFileURLPrefix.size()), true};
+    url.path_ = Part{place(kFileURLPrefix.size()), place(url.text_.size()), true};
     return url;
 }
 
@@ -388,7 +401,7 @@ URL URL::appendingFilePath(std::string_view relativePath) const {
     copyEscapedFilePath(relativePath, escapes, out);
     url.scheme_ = scheme_;
     url.authority_ = authority_;
-    url.path_ = Part{path_.begin, url.text_.size(), true};
+    url.path_ = Part{path_.begin, place(url.text_.size()), true};
     return url;
 }
 

@@ -6,6 +6,7 @@
 // notes where each component lies in it, so making or copying one allocates once.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ class URL {
   public:
     // Parses a URI reference (absolute, or relative such as "mixtapes/12"). Answers nothing for
     // text that is no URI reference: characters outside the URI grammar (spaces, non-ASCII, control
-    // characters), a "%" not followed by two hexadecimal digits, a bad scheme or port.
+    // characters), a "%" not followed by two hexadecimal digits, a bad scheme or port, or text longer
+    // than 4 GiB (the longest text a URL holds; making a longer one throws std::length_error).
     static std::optional<URL> parse(std::string_view text);
     // Parses reference and resolves it against base (RFC 3986, section 5.2).
     static std::optional<URL> parse(std::string_view reference, const URL& base);
@@ -91,8 +93,8 @@ class URL {
   private:
     // Where a component lies in the text.
     struct Part {
-        std::size_t begin = 0;
-        std::size_t end = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
         bool present = false;
     };
     using Component = std::optional<std::string_view>;
