@@ -92,7 +92,8 @@ void BM_Mixtapes(benchmark::State& state) {
         auto records = store.mixtapes();
         benchmark::DoNotOptimize(records);
         state.PauseTiming(); // the caller lets the records go later, outside this call
-        records.clear();
+        // The list's own storage goes too (it would otherwise go once timing has resumed).
+        decltype(records)().swap(records);
         state.ResumeTiming();
     }
     setLibraryCounters(state);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <system_error>
 
@@ -76,36 +77,21 @@ void deleteAudioFile(std::int32_t identifier) {
     std::filesystem::remove(audioFilePath(identifier), ignored);
 }
 
-// The file URLs of "%d.mp3" in the Documents folder, which is looked up once per use. Each is the
-// folder's file URL with the path of the file put in; the folder's part of that path is escaped
-// once, and digits, "-" and ".mp3" need no escaping. The path is put together in one reused
-// buffer, and the URL copied for each file already has room for the longest name, so making one
-// allocates only what the URL keeps.
+// The file URLs of "%d.mp3" in the Documents folder, which is looked up and made into a URL once
+// per use; each file's URL copies the folder's and escapes only the file's name.
 class AudioFileURLs {
   public:
-    AudioFileURLs() {
-        const auto folder = net::URL::fileURL(core::Folders::documentsDirectory());
-        path_ = std::string(folder.path()) + "/";
-        prefixLength_ = path_.size();
-        prototype_ = folder.withPath(path_ + "-2147483648.mp3");
-    }
+    AudioFileURLs() : folder_(net::URL::fileURL(core::Folders::documentsDirectory())) {}
 
-    net::URL forIdentifier(std::int32_t identifier) {
-        path_.resize(prefixLength_);
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, identifier).ptr;
-        path_.append(digits, end);
-        path_ += ".mp3";
-        if (auto url = prototype_ ? prototype_->withPath(path_) : std::nullopt) {
-            return *std::move(url);
-        }
-        return net::URL::fileURL(audioFilePath(identifier));
+    net::URL forIdentifier(std::int32_t identifier) const {
+        char name[24];
+        const auto end = std::to_chars(name, name + sizeof name, identifier).ptr;
+        std::copy_n(".mp3", 4, end);
+        return folder_.appendingFilePath(std::string_view(name, static_cast<std::size_t>(end - name) + 4));
     }
 
   private:
-    std::optional<net::URL> prototype_;
-    std::string path_;
-    std::size_t prefixLength_ = 0;
+    net::URL folder_;
 };
 
 Dictionary trackEntry(const ORVTrack& track) {
@@ -151,7 +137,8 @@ struct TrackFields {
 
 std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
     TrackFields fields;
-    for (const auto& [key, value] : track) {
+    for (const auto& [storedKey, value] : track) {
+        const std::string_view key = storedKey; // compares lengths before bytes
         if (key == "title") {
             fields.title = value.string();
         } else if (key == "identifier") {
@@ -170,7 +157,10 @@ std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
     return fields;
 }
 
-std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, AudioFileURLs& urls) {
+// The library record of a listed entry with its tracks. tracks is room for the track list that
+// one call after another reuses; it is left empty.
+std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, const AudioFileURLs& urls,
+                                          std::optional<ORVTrackList>& tracks) {
     auto mixtape = ORVMixtape::create();
     mixtape->setIdentifier(*recordIdentifierOf(entry));
     mixtape->setTitle(stringOf(entry, "title"));
@@ -182,9 +172,12 @@ std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, AudioFileURLs
         artist->setTwitter(stringOf(a, "twitter"));
     }
     mixtape->setArtist(std::move(artist));
-    ORVTrackList tracks;
+    if (!tracks) {
+        tracks.emplace();
+    }
+    tracks->clear();
     if (const Array* list = tracksOf(entry)) {
-        tracks.reserve(list->size());
+        tracks->reserve(list->size());
         for (const auto& t : *list) {
             const auto* d = t.dictionary();
             const auto fields = d != nullptr ? trackFieldsOf(*d) : std::nullopt;
@@ -199,10 +192,11 @@ std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, AudioFileURLs
             track->setIdentifier(fields->identifier);
             track->setPosition(static_cast<std::int32_t>(fields->position));
             track->setPlayURL(urls.forIdentifier(fields->identifier));
-            tracks.push_back(std::move(track));
+            tracks->push_back(std::move(track));
         }
     }
     mixtape->setTracks(tracks);
+    tracks->clear(); // the list holds the mixtape through its tracks
     return mixtape;
 }
 
@@ -496,15 +490,21 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
     };
     std::vector<Sorted> sorted;
     sorted.reserve(entries().size());
+    std::optional<ORVTrackList> tracks;
     for (const auto& value : entries()) {
         if (const Dictionary* entry = listedEntry(value)) {
-            auto mixtape = mixtapeRecord(*entry, urls);
+            auto mixtape = mixtapeRecord(*entry, urls, tracks);
             auto key =
                 mixtape->title() ? icu::UnicodeString::fromUTF8(*mixtape->title()) : icu::UnicodeString();
             sorted.push_back(Sorted{std::move(key), std::move(mixtape)});
         }
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    // The positions are sorted, not the records and keys, which are dearer to move.
+    std::vector<std::uint32_t> order(sorted.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&sorted](std::uint32_t i, std::uint32_t j) {
+        const Sorted& a = sorted[i];
+        const Sorted& b = sorted[j];
         const bool aTitled = a.mixtape->title().has_value();
         const bool bTitled = b.mixtape->title().has_value();
         if (!aTitled || !bTitled) {
@@ -514,8 +514,8 @@ std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
     });
     std::vector<std::shared_ptr<ORVMixtape>> out;
     out.reserve(sorted.size());
-    for (auto& s : sorted) {
-        out.push_back(std::move(s.mixtape));
+    for (const std::uint32_t i : order) {
+        out.push_back(std::move(sorted[i].mixtape));
     }
     return out;
 }
@@ -533,7 +533,8 @@ std::shared_ptr<ORVTrack> ORVLibraryController::randomTrack() {
     }
     std::uniform_int_distribution<std::size_t> pickMixtape(0, listed.size() - 1);
     AudioFileURLs urls;
-    const auto mixtape = mixtapeRecord(*listed[pickMixtape(random_)], urls);
+    std::optional<ORVTrackList> room;
+    const auto mixtape = mixtapeRecord(*listed[pickMixtape(random_)], urls, room);
     const auto tracks = mixtape->tracks();
     if (tracks.empty()) {
         return nullptr;

@@ -2,18 +2,24 @@
 
 #include "core/Strings.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <limits>
+#include <stdexcept>
 
 namespace net {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isSubDelim(char c) {
+constexpr bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+constexpr bool isSubDelim(char c) {
     switch (c) {
     case '!':
     case '$':
@@ -167,6 +173,25 @@ std::string removeDotSegments(std::string_view input) {
     return out;
 }
 
+// The bytes a file URL's path keeps as they are (pchar or "/"); every other byte is escaped.
+constexpr auto kKeptInFilePath = [] {
+    std::array<bool, 256> kept{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        kept[static_cast<std::size_t>(c)] =
+            isUnreserved(ch) || isSubDelim(ch) || ch == '/' || ch == ':' || ch == '@';
+    }
+    return kept;
+}();
+
+// A place in a URL's text, which is never longer than 4 GiB.
+std::uint32_t place(std::size_t offset) {
+    if (offset > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("URL text too long");
+    }
+    return static_cast<std::uint32_t>(offset);
+}
+
 int hexValue(char c) {
     if (isDigit(c)) {
         return c - '0';
@@ -177,26 +202,29 @@ int hexValue(char c) {
 } // namespace
 
 std::optional<URL> URL::parse(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt; // longer than a URL's text may be
+    }
     // The component split of RFC 3986, appendix B.
-    URL url;
+    Component scheme;
+    Component authority;
+    Component query;
+    Component fragment;
     std::string_view rest = text;
     const auto schemeEnd = rest.find_first_of(":/?#");
     if (schemeEnd != std::string_view::npos && rest[schemeEnd] == ':' && schemeEnd > 0) {
-        const auto scheme = rest.substr(0, schemeEnd);
-        if (!validScheme(scheme)) {
+        scheme = rest.substr(0, schemeEnd);
+        if (!validScheme(*scheme)) {
             return std::nullopt;
         }
-        url.scheme_ = std::string(scheme);
         rest = rest.substr(schemeEnd + 1);
     }
     if (rest.rfind("//", 0) == 0) {
         const auto end = rest.find_first_of("/?#", 2);
-        const auto authority =
-            rest.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
-        if (!validAuthority(authority)) {
+        authority = rest.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+        if (!validAuthority(*authority)) {
             return std::nullopt;
         }
-        url.authority_ = std::string(authority);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     }
     const auto pathEnd = rest.find_first_of("?#");
@@ -205,30 +233,25 @@ std::optional<URL> URL::parse(std::string_view text) {
         return std::nullopt;
     }
     // A relative reference may not hold a colon in its first segment (it would read as a scheme).
-    if (!url.scheme_ && !url.authority_ &&
-        path.substr(0, path.find('/')).find(':') != std::string_view::npos) {
+    if (!scheme && !authority && path.substr(0, path.find('/')).find(':') != std::string_view::npos) {
         return std::nullopt;
     }
-    url.path_ = std::string(path);
     rest = pathEnd == std::string_view::npos ? std::string_view() : rest.substr(pathEnd);
     if (!rest.empty() && rest[0] == '?') {
         const auto end = rest.find('#');
-        const auto query = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-        if (!onlyAllowed(query, "/?")) {
+        query = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+        if (!onlyAllowed(*query, "/?")) {
             return std::nullopt;
         }
-        url.query_ = std::string(query);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     }
     if (!rest.empty() && rest[0] == '#') {
-        const auto fragment = rest.substr(1);
-        if (!onlyAllowed(fragment, "/?")) {
+        fragment = rest.substr(1);
+        if (!onlyAllowed(*fragment, "/?")) {
             return std::nullopt;
         }
-        url.fragment_ = std::string(fragment);
     }
-    url.recompose();
-    return url;
+    return compose(scheme, authority, path, query, fragment);
 }
 
 std::optional<URL> URL::parse(std::string_view reference, const URL& base) {
@@ -241,106 +264,162 @@ std::optional<URL> URL::parse(std::string_view reference, const URL& base) {
 
 URL URL::resolvedAgainst(const URL& base) const {
     // RFC 3986, section 5.2.2 (strict: a reference with a scheme is taken as it stands).
-    URL target;
-    if (scheme_) {
-        target.scheme_ = scheme_;
-        target.authority_ = authority_;
-        target.path_ = removeDotSegments(path_);
-        target.query_ = query_;
+    Component authority;
+    std::string path;
+    Component query;
+    if (hasAuthority() || scheme_.present) {
+        authority = component(authority_);
+        path = removeDotSegments(this->path());
+        query = component(query_);
     } else {
-        if (authority_) {
-            target.authority_ = authority_;
-            target.path_ = removeDotSegments(path_);
-            target.query_ = query_;
+        if (this->path().empty()) {
+            path = base.path();
+            query = hasQuery() ? component(query_) : base.component(base.query_);
         } else {
-            if (path_.empty()) {
-                target.path_ = base.path_;
-                target.query_ = query_ ? query_ : base.query_;
+            if (this->path()[0] == '/') {
+                path = removeDotSegments(this->path());
             } else {
-                if (path_[0] == '/') {
-                    target.path_ = removeDotSegments(path_);
+                // Merge (section 5.2.3).
+                std::string merged;
+                if (base.hasAuthority() && base.path().empty()) {
+                    merged = "/";
                 } else {
-                    // Merge (section 5.2.3).
-                    std::string merged;
-                    if (base.authority_ && base.path_.empty()) {
-                        merged = "/" + path_;
-                    } else {
-                        const auto slash = base.path_.rfind('/');
-                        merged =
-                            (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) +
-                            path_;
+                    const auto slash = base.path().rfind('/');
+                    if (slash != std::string_view::npos) {
+                        merged = base.path().substr(0, slash + 1);
                     }
-                    target.path_ = removeDotSegments(merged);
                 }
-                target.query_ = query_;
+                merged += this->path();
+                path = removeDotSegments(merged);
             }
-            target.authority_ = base.authority_;
+            query = component(query_);
         }
-        target.scheme_ = base.scheme_;
+        authority = base.component(base.authority_);
     }
-    target.fragment_ = fragment_;
-    target.recompose();
-    return target;
+    const Component scheme = scheme_.present ? component(scheme_) : base.component(base.scheme_);
+    return compose(scheme, authority, path, query, component(fragment_));
 }
 
-void URL::recompose() {
-    // RFC 3986, section 5.3.
-    text_.clear();
-    if (scheme_) {
-        text_ += *scheme_;
-        text_ += ':';
-    }
-    if (authority_) {
-        text_ += "//";
-        text_ += *authority_;
-    }
-    text_ += path_;
-    if (query_) {
-        text_ += '?';
-        text_ += *query_;
-    }
-    if (fragment_) {
-        text_ += '#';
-        text_ += *fragment_;
-    }
-}
-
-URL URL::fileURL(const std::filesystem::path& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+URL URL::compose(Component scheme, Component authority, std::string_view path, Component query,
+                 Component fragment) {
+    // RFC 3986, section 5.3. The components may lie in another URL's text: the new text is put
+    // together before anything else changes.
     URL url;
-    url.scheme_ = "file";
-    url.authority_ = "";
-    std::error_code ignored;
-    const auto absolute = path.is_absolute() ? path : std::filesystem::absolute(path, ignored);
-    for (unsigned char c : absolute.string()) {
-        if (isUnreserved(static_cast<char>(c)) || c == '/' || isSubDelim(static_cast<char>(c)) || c == ':' ||
-            c == '@') {
-            url.path_ += static_cast<char>(c);
-        } else {
-            url.path_ += '%';
-            url.path_ += kHex[c >> 4];
-            url.path_ += kHex[c & 0xF];
-        }
+    url.text_.reserve((scheme ? scheme->size() + 1 : 0) + (authority ? authority->size() + 2 : 0) +
+                      path.size() + (query ? query->size() + 1 : 0) + (fragment ? fragment->size() + 1 : 0));
+    const auto append = [&](std::string_view text) {
+        Part p{place(url.text_.size()), place(url.text_.size() + text.size()), true};
+        url.text_ += text;
+        return p;
+    };
+    if (scheme) {
+        url.scheme_ = append(*scheme);
+        url.text_ += ':';
     }
-    url.recompose();
+    if (authority) {
+        url.text_ += "//";
+        url.authority_ = append(*authority);
+    }
+    url.path_ = append(path);
+    if (query) {
+        url.text_ += '?';
+        url.query_ = append(*query);
+    }
+    if (fragment) {
+        url.text_ += '#';
+        url.fragment_ = append(*fragment);
+    }
     return url;
 }
 
-bool URL::isFileURL() const { return scheme_ && core::equalsIgnoringASCIICase(*scheme_, "file"); }
+URL URL::fileURL(const std::filesystem::path& path) {
+    if (path.is_absolute()) {
+        return fileURLOfBytes(path.native());
+    }
+    std::error_code ignored;
+    return fileURLOfBytes(std::filesystem::absolute(path, ignored).native());
+}
+
+namespace {
+
+constexpr std::string_view kFileURLPrefix = "file://";
+
+std::size_t filePathEscapes(std::string_view path) {
+    std::size_t escapes = 0;
+    for (const char c : path) {
+        escapes += kKeptInFilePath[static_cast<unsigned char>(c)] ? 0 : 1;
+    }
+    return escapes;
+}
+
+// Copies path to out with its escapes put in (escapes of them); answers the end.
+char* copyEscapedFilePath(std::string_view path, std::size_t escapes, char* out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (escapes == 0) {
+        return std::copy(path.begin(), path.end(), out);
+    }
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (kKeptInFilePath[c]) {
+            *out++ = ch;
+        } else {
+            *out++ = '%';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+URL URL::fileURLOfBytes(std::string_view path) {
+    const std::size_t escapes = filePathEscapes(path);
+    URL url;
+    url.text_.resize(kFileURLPrefix.size() + path.size() + 2 * escapes);
+    copyEscapedFilePath(path, escapes,
+                        std::copy(kFileURLPrefix.begin(), kFileURLPrefix.end(), url.text_.data()));
+    url.scheme_ = Part{0, 4, true};
+    url.authority_ = Part{place(kFileURLPrefix.size()), place(kFileURLPrefix.size()), true};
+    url.path_ = Part{place(kFileURLPrefix.size()), place(url.text_.size()), true};
+    return url;
+}
+
+URL URL::appendingFilePath(std::string_view relativePath) const {
+    if (!relativePath.empty() && relativePath[0] == '/') {
+        return fileURLOfBytes(relativePath);
+    }
+    const auto folder = path();
+    const bool separator = folder.empty() || folder.back() != '/';
+    const std::size_t escapes = filePathEscapes(relativePath);
+    URL url;
+    url.text_.resize(path_.end + (separator ? 1 : 0) + relativePath.size() + 2 * escapes);
+    char* out = std::copy(text_.data(), text_.data() + path_.end, url.text_.data());
+    if (separator) {
+        *out++ = '/';
+    }
+    copyEscapedFilePath(relativePath, escapes, out);
+    url.scheme_ = scheme_;
+    url.authority_ = authority_;
+    url.path_ = Part{path_.begin, place(url.text_.size()), true};
+    return url;
+}
+
+bool URL::isFileURL() const { return scheme_.present && core::equalsIgnoringASCIICase(scheme(), "file"); }
 
 std::string_view URL::host() const {
-    if (!authority_) {
+    if (!hasAuthority()) {
         return {};
     }
-    const auto parts = splitAuthority(*authority_);
+    const auto parts = splitAuthority(authority());
     return parts ? parts->host : std::string_view();
 }
 
 std::optional<int> URL::port() const {
-    if (!authority_) {
+    if (!hasAuthority()) {
         return std::nullopt;
     }
-    const auto parts = splitAuthority(*authority_);
+    const auto parts = splitAuthority(authority());
     if (!parts || !parts->hasPort || parts->port.empty()) {
         return std::nullopt;
     }
@@ -351,26 +430,20 @@ std::optional<int> URL::port() const {
     return value;
 }
 
-std::filesystem::path URL::filePath() const { return std::filesystem::path(percentDecode(path_)); }
+std::filesystem::path URL::filePath() const { return std::filesystem::path(percentDecode(path())); }
 
 std::optional<URL> URL::withPath(std::string_view path) const {
-    if (!onlyAllowed(path, "/") || (authority_ && !path.empty() && path[0] != '/')) {
+    if (!onlyAllowed(path, "/") || (hasAuthority() && !path.empty() && path[0] != '/')) {
         return std::nullopt;
     }
-    URL copy = *this;
-    copy.path_ = std::string(path);
-    copy.recompose();
-    return copy;
+    return compose(component(scheme_), component(authority_), path, component(query_), component(fragment_));
 }
 
 std::optional<URL> URL::withQuery(std::string_view query) const {
     if (!onlyAllowed(query, "/?")) {
         return std::nullopt;
     }
-    URL copy = *this;
-    copy.query_ = std::string(query);
-    copy.recompose();
-    return copy;
+    return compose(component(scheme_), component(authority_), path(), query, component(fragment_));
 }
 
 std::string percentDecode(std::string_view text) {

@@ -117,6 +117,63 @@ TEST(URLTest, FileURLsKeepTheirPath) {
     EXPECT_EQ(net::URL::fileURL("12.mp3").filePath(), std::filesystem::current_path() / "12.mp3");
 }
 
+TEST(URLTest, FilePathsInAFolderURLAreTheFileURLsOfTheJoinedPaths) {
+    const char* const folders[] = {
+        "/home/someone/Documents",
+        "/home/some one/Documents",
+        "/home/zo\xC3\xAB/\xE9\x9F\xB3\xE6\xA5\xBD",
+        "/tmp/100%/Documents",
+        "/tmp/a#b/Documents",
+        "/tmp/what?/Documents",
+        "/tmp/[x];y=1/",
+        "/",
+    };
+    const char* const names[] = {"12.mp3", "-2147483648.mp3", "sub/a b#?%.mp3", "/elsewhere/1.mp3"};
+    for (const char* folder : folders) {
+        const auto folderURL = net::URL::fileURL(folder);
+        for (const char* name : names) {
+            const auto joined = std::filesystem::path(folder) / name;
+            const auto url = folderURL.appendingFilePath(name);
+            const auto expected = net::URL::fileURL(joined);
+            EXPECT_EQ(url.absoluteString(), expected.absoluteString()) << folder << " + " << name;
+            EXPECT_EQ(url.scheme(), "file");
+            EXPECT_TRUE(url.hasAuthority());
+            EXPECT_EQ(url.authority(), "");
+            EXPECT_EQ(url.path(), expected.path());
+            EXPECT_FALSE(url.hasQuery() || url.hasFragment());
+            EXPECT_EQ(url.filePath(), joined);
+            EXPECT_EQ(net::URL::parse(url.absoluteString()), url); // the text is a valid URL
+        }
+    }
+    EXPECT_EQ(net::URL::fileURL("/tmp/a b%#?/Documents").appendingFilePath("7.mp3").absoluteString(),
+              "file:///tmp/a%20b%25%23%3F/Documents/7.mp3");
+}
+
+TEST(URLTest, CopiesKeepTheirComponentsAndMovedFromIsEmpty) {
+    auto original = net::URL::parse("https://user@host:8443/a/b?q=1#f");
+    ASSERT_TRUE(original);
+    const net::URL copy = *original;
+    net::URL moved = std::move(*original);
+    original.reset();
+    for (const net::URL* url : {&copy, static_cast<const net::URL*>(&moved)}) {
+        EXPECT_EQ(url->absoluteString(), "https://user@host:8443/a/b?q=1#f");
+        EXPECT_EQ(url->scheme(), "https");
+        EXPECT_EQ(url->authority(), "user@host:8443");
+        EXPECT_EQ(url->host(), "host");
+        EXPECT_EQ(url->port(), 8443);
+        EXPECT_EQ(url->path(), "/a/b");
+        EXPECT_EQ(url->query(), "q=1");
+        EXPECT_EQ(url->fragment(), "f");
+    }
+    net::URL target = net::URL::fileURL("/x");
+    target = std::move(moved);
+    EXPECT_EQ(target, copy);
+    EXPECT_EQ(moved.absoluteString(), ""); // NOLINT(bugprone-use-after-move): left as the empty reference
+    EXPECT_FALSE(moved.isAbsolute() || moved.hasAuthority() || moved.hasQuery() || moved.hasFragment());
+    EXPECT_EQ(moved.path(), "");
+    EXPECT_EQ(net::URL::parse("g", copy)->absoluteString(), "https://user@host:8443/a/g");
+}
+
 TEST(URLTest, ReplacesPathAndQuery) {
     const auto base = net::URL::parse("https://host:1/old?x=1");
     EXPECT_EQ(base->withPath("/media/12.mp3")->absoluteString(), "https://host:1/media/12.mp3?x=1");
