@@ -8,6 +8,7 @@
 
 #include "core/Folders.h"
 #include "core/NotificationCenter.h"
+#include "net/NetworkThread.h"
 #include "net/ReachabilityMonitor.h"
 #include "services/DesktopMediaControls.h"
 #include "shell/ORVAppDelegate.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     mediaControls.start();
     auto shell = openWindow();
     const int status = ui::applicationMain<ORVAppDelegate>(argc, argv);
+    // No transfer runs on while the process exits and its libraries clean up.
+    net::NetworkThread::stopShared();
     shell.reset();
     mediaControls.stop();
     return status;

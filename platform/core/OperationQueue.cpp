@@ -1,5 +1,7 @@
 #include "core/OperationQueue.h"
 
+#include <pthread.h>
+
 #include "core/RunLoop.h"
 
 #include <algorithm>
@@ -130,8 +132,16 @@ void OperationQueue::runOnMain() {
     allFinished_.notify_all();
 }
 
+void OperationQueue::setName(std::string name) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
 void OperationQueue::workerLoop() {
     std::unique_lock lock(mutex_);
+    if (!name_.empty()) {
+        pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+    }
     for (;;) {
         workAvailable_.wait(lock, [this] {
             return shuttingDown_ ||

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,9 @@ class OperationQueue {
     static OperationQueue& mainQueue();
 
     void setMaxConcurrentOperationCount(int count);
+    // The name its worker threads carry (as the system shows threads: at most 15 bytes are kept);
+    // set before the first operation is added.
+    void setName(std::string name);
     int maxConcurrentOperationCount() const;
 
     void addOperation(std::shared_ptr<Operation> operation);
@@ -108,6 +112,7 @@ class OperationQueue {
     explicit OperationQueue(MainTag);
 
     void workerLoop();
+    std::string name_;
     void startWorkersLocked();
     int effectiveMaxLocked() const;
     void runOnMain();

@@ -95,6 +95,7 @@ struct NetworkThread::Engine {
 };
 
 NetworkThread::NetworkThread() : engine_(std::make_unique<Engine>()) {
+    processing_.setName(kProcessingThreadName);
     initialiseLibcurlOnce();
     engine_->multi = curl_multi_init();
     thread_ = std::thread([this] { run(); });
@@ -102,32 +103,66 @@ NetworkThread::NetworkThread() : engine_(std::make_unique<Engine>()) {
 
 NetworkThread::~NetworkThread() {
     assert(!isCurrentThread());
+    stop();
+    curl_multi_cleanup(engine_->multi);
+    engine_.reset();
+    processing_.waitUntilAllOperationsAreFinished();
+}
+
+void NetworkThread::stop() {
+    assert(!isCurrentThread());
+    if (!thread_.joinable()) {
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     curl_multi_wakeup(engine_->multi);
     thread_.join();
-    curl_multi_cleanup(engine_->multi);
-    engine_.reset();
-    processing_.waitUntilAllOperationsAreFinished();
+}
+
+namespace {
+// The shared instance, weakly; kept for the whole process (threads may ask while it exits).
+struct SharedInstance {
+    std::mutex mutex;
+    std::weak_ptr<NetworkThread> current;
+};
+SharedInstance& sharedInstance() {
+    static auto* instance = new SharedInstance;
+    return *instance;
+}
+} // namespace
+
+void NetworkThread::stopShared() {
+    std::shared_ptr<NetworkThread> thread;
+    {
+        std::lock_guard lock(sharedInstance().mutex);
+        thread = sharedInstance().current.lock();
+    }
+    if (thread) {
+        thread->stop();
+        thread->processing_.waitUntilAllOperationsAreFinished();
+    }
 }
 
 std::shared_ptr<NetworkThread> NetworkThread::shared() {
-    static std::mutex mutex;
-    static std::weak_ptr<NetworkThread> current;
+    auto& mutex = sharedInstance().mutex;
+    auto& current = sharedInstance().current;
     std::lock_guard lock(mutex);
     if (auto thread = current.lock()) {
         return thread;
     }
     // The last holder may let go on the network thread itself or on a processing worker (a finished
     // transfer's last reference): the thread cannot join itself nor wait for its own queue, so a
-    // holder that is not the main thread hands the destruction to a short-lived thread of its own.
+    // holder that is not the main thread hands the destruction to the main run loop. A process
+    // that has stopped its loop ends with the thread idle, as it ends every other thread.
     std::shared_ptr<NetworkThread> thread(new NetworkThread(), [](NetworkThread* t) {
         if (core::isMainThread()) {
             delete t;
         } else {
-            std::thread([t] { delete t; }).detach();
+            auto owned = std::make_shared<std::unique_ptr<NetworkThread>>(t);
+            core::RunLoop::main().post([owned] { owned->reset(); });
         }
     });
     current = thread;

@@ -10,7 +10,7 @@
 // destruction cancels the transfers still running (each finishes with a cancelled error), joins
 // the network thread and waits for the processing queue, so no thread outlives it; when the last
 // holder lets go on another thread than the main one (the network thread itself, a processing
-// worker), a short-lived thread of its own does that.
+// worker), the main run loop does that at its next turn.
 
 #include "core/OperationQueue.h"
 
@@ -25,13 +25,23 @@ class Transfer;
 
 class NetworkThread {
   public:
+    // The name of the processing queue's worker threads.
+    static constexpr const char* kProcessingThreadName = "orv-net-decode";
+
     // The network thread of the process, started on first use and kept while anyone holds it.
     static std::shared_ptr<NetworkThread> shared();
+
+    // Ends the shared instance's thread, if there is one, before the process exits: its transfers
+    // end cancelled and it takes no more (the libraries it runs on clean up as the process exits,
+    // under a thread still using them). Main thread.
+    static void stopShared();
 
     NetworkThread();
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
     ~NetworkThread();
+    // Ends the thread (idempotent); not from the thread itself.
+    void stop();
 
     // Starts transfer on the network thread; its callbacks follow there (see Transfer).
     void start(std::shared_ptr<Transfer> transfer);

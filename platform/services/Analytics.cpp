@@ -19,6 +19,10 @@ bool gCrashReporting = false;
 int gCrashFd = -1; // kept open so the signal handler needs no allocation
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignalCount = static_cast<int>(sizeof(kFatalSignals) / sizeof(kFatalSignals[0]));
+// What handled each fatal signal before crash reporting took it (a sanitizer's report, the
+// default), given the signal back after the line is written.
+struct sigaction gPrevious[kFatalSignalCount];
 
 double now() {
     using namespace std::chrono;
@@ -30,13 +34,21 @@ void appendLine(const nlohmann::json& line) {
     out << line.dump() << '\n';
 }
 
-extern "C" void onFatalSignal(int signal) {
+extern "C" void onFatalSignal(int signal, siginfo_t* info, void*) {
     static const char kLine[] = "{\"crash\":true}\n";
     if (gCrashFd >= 0) {
         [[maybe_unused]] const auto n = ::write(gCrashFd, kLine, sizeof(kLine) - 1);
     }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // The handler from before takes the signal: a fault happens again, with its own context, when
+    // the faulting instruction runs again after this returns; a signal that was sent is sent again.
+    for (int i = 0; i < kFatalSignalCount; ++i) {
+        if (kFatalSignals[i] == signal) {
+            ::sigaction(signal, &gPrevious[i], nullptr);
+        }
+    }
+    if (info == nullptr || info->si_code <= 0) {
+        std::raise(signal);
+    }
 }
 
 } // namespace
@@ -62,12 +74,16 @@ void Analytics::setCrashReportingEnabled(bool enabled) {
         // The file tells that this run reports its crashes.
         appendLine({{"crash_reporting", "on"}, {"time", now()}});
         gCrashFd = ::open(eventsFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        for (int s : kFatalSignals) {
-            std::signal(s, onFatalSignal);
+        struct sigaction action {};
+        action.sa_sigaction = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        for (int i = 0; i < kFatalSignalCount; ++i) {
+            ::sigaction(kFatalSignals[i], &action, &gPrevious[i]);
         }
     } else {
-        for (int s : kFatalSignals) {
-            std::signal(s, SIG_DFL);
+        for (int i = 0; i < kFatalSignalCount; ++i) {
+            ::sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
         }
         if (gCrashFd >= 0) {
             ::close(gCrashFd);

@@ -8,6 +8,7 @@
 #include "catalog/ORVBuildSettings.h"
 #include "core/NotificationCenter.h"
 #include "core/Timer.h"
+#include "net/NetworkThread.h"
 #include "net/ReachabilityMonitor.h"
 #include "shell/ORVAppDelegate.h"
 #include "support/TempDir.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <regex>
@@ -44,9 +46,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The process's threads, less the shared network thread's processing workers, which start as
+// responses come in and stay for the network thread's lifetime.
 std::size_t threadCount() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == net::NetworkThread::kProcessingThreadName ? 0 : 1;
+    }
+    return count;
 }
 
 TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEveryThreadJoined) {
