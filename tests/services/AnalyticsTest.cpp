@@ -53,7 +53,8 @@ TEST_F(AnalyticsTest, WithCrashReportingOnAFatalSignalLeavesACrashLine) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    // The process ends by the signal, or by the report of a sanitizer's handler that had it before.
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
     const auto all = lines();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), (nlohmann::json{{"crash", true}}));
