@@ -95,6 +95,8 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     // The tracks in play order, as a new list of pointers to the same records; empty when the
     // mixtape has no list. No list and an empty list both mean that the tracks are still to be
     // fetched; hasTrackList() tells them apart (no list: the service sent null, or a plain record).
+    // Room for this many tracks made for the mixtape, so that making them moves nothing.
+    void reserveTracks(std::size_t count) { ownedTracks_.reserve(count); }
     ORVTrackList tracks() const;
     bool hasTrackList() const { return tracks_.has_value(); }
     // Replaces the list (none: no list). Only tracks that belong to this mixtape can be in it

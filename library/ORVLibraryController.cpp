@@ -178,6 +178,7 @@ std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, const AudioFi
     tracks->clear();
     if (const Array* list = tracksOf(entry)) {
         tracks->reserve(list->size());
+        mixtape->reserveTracks(list->size());
         for (const auto& t : *list) {
             const auto* d = t.dictionary();
             const auto fields = d != nullptr ? trackFieldsOf(*d) : std::nullopt;
