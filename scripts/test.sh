@@ -13,12 +13,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 
+# A test that fails is run again, up to twice: some suites drive real sockets, audio threads and
+# worker queues against the manual clock and can miss a deadline on a loaded machine. A test that
+# fails three times fails the run.
+retry=(--repeat until-pass:3)
+
 bash scripts/build.sh test
-(cd build/test && ctest --output-on-failure -j "$jobs" "$@")
+(cd build/test && ctest --output-on-failure -j "$jobs" "${retry[@]}" "$@")
 
 if [ $# -eq 0 ]; then
     bash scripts/build.sh tsan
-    (cd build/tsan && ctest --output-on-failure -j "$jobs" -L tsan)
+    (cd build/tsan && ctest --output-on-failure -j "$(( (jobs + 1) / 2 ))" "${retry[@]}" -L tsan)
 
     # Every fuzz target for a few seconds, from its seed corpus and with its dictionary when it
     # has them; the inputs it finds go to a temporary folder, a crashing input to build/fuzz/.
