@@ -13,6 +13,8 @@
 #include "tools/CoverArt.h"
 #include "ui/Image.h"
 
+#include "BenchSupport.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -35,31 +37,6 @@ double bestMilliseconds(const std::function<void()>& work, int runs = 15) {
         best = std::min(best, took.count());
     }
     return best;
-}
-
-// The sample cover with grain added (each pixel's channels moved by up to +-24).
-std::shared_ptr<ui::Image> grainy(const ui::Image& cover) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cover.pixelWidth(), cover.pixelHeight());
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, cover.surface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> grain(-24, 24);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < cover.pixelHeight(); ++y) {
-        for (int x = 0; x < cover.pixelWidth(); ++x) {
-            unsigned char* px = data + y * stride + 4 * x;
-            for (int c = 0; c < 3; ++c) {
-                px[c] = static_cast<unsigned char>(std::clamp(px[c] + grain(random), 0, 255));
-            }
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return ui::Image::fromSurface(surface, 1.0);
 }
 
 // A new image of the same pixels, which has no PNG bytes yet (what a decoded look-up gave).
@@ -126,7 +103,7 @@ int main() {
     }
     std::printf("A 600 x 600 cover from the cover store into the now-playing artwork, best of 15 runs:\n");
     measure("sample cover", cover);
-    measure("sample cover, grainy", grainy(*cover));
+    measure("sample cover, grainy", bench::grainy(*cover));
     media::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
     std::filesystem::remove_all(folder);
     return 0;

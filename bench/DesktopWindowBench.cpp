@@ -5,7 +5,7 @@
 // loop on the steady clock, on SDL's offscreen driver and, when Xvfb is installed, in a real X11
 // window on an X server of its own.
 
-#include "catalog/ORVBuildSettings.h"
+#include "BenchSupport.h"
 #include "core/Folders.h"
 #include "core/Platform.h"
 #include "core/RunLoop.h"
@@ -135,48 +135,28 @@ void measure(const char* label, const std::string& driver, bool frames) {
 } // namespace
 
 int main() {
-    const auto home =
-        std::filesystem::temp_directory_path() / ("orvalo-window-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    core::Folders::setHome(home);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-
-    const auto compiled = ORVBuildSettings::compiled();
-    tools::CatalogueService::Options options;
-    options.password = compiled.catalogPassword;
-    options.searchToken = compiled.searchAuthToken;
-    {
-        tools::CatalogueService service(options);
-        if (!service.start()) {
-            std::fprintf(stderr, "cannot start the catalogue service: %s\n", service.startError().c_str());
-            return 1;
-        }
-        core::Platform::setExtraTrustedCAFile(service.caCertificateFile());
-        auto settings = compiled;
-        settings.catalogHost = service.host();
-        settings.searchHost = service.host();
-        ORVBuildSettings::overrideForTesting(settings);
-        core::Platform::setScreenScale(2.0);
-
-        measure("headless (offscreen)", "offscreen", true);
-
-        pid_t xserver = -1;
-        const std::string display = startXServer(xserver);
-        if (!display.empty()) {
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-            measure("Xvfb (x11)", "", true);
-        } else {
-            std::printf("Xvfb (x11): not measured, Xvfb cannot be started\n");
-        }
-        if (xserver > 0) {
-            ::kill(xserver, SIGTERM);
-            ::waitpid(xserver, nullptr, 0);
-        }
-        ORVBuildSettings::overrideForTesting(std::nullopt);
+    bench::LocalCatalogue catalogue("orvalo-window-bench");
+    if (!catalogue.ok()) {
+        return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    core::Platform::setScreenScale(2.0);
+
+    measure("headless (offscreen)", "offscreen", true);
+
+    pid_t xserver = -1;
+    const std::string display = startXServer(xserver);
+    if (!display.empty()) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        measure("Xvfb (x11)", "", true);
+    } else {
+        std::printf("Xvfb (x11): not measured, Xvfb cannot be started\n");
+    }
+    if (xserver > 0) {
+        ::kill(xserver, SIGTERM);
+        ::waitpid(xserver, nullptr, 0);
+    }
     return 0;
 }

@@ -7,7 +7,7 @@
 // catalogue, in a temporary home. The first launch is reported apart (fonts, images and glyph
 // caches are loaded then); the others each build the shell anew. Goal: under 100 ms.
 
-#include "catalog/ORVBuildSettings.h"
+#include "BenchSupport.h"
 #include "core/Folders.h"
 #include "core/Platform.h"
 #include "core/RunLoop.h"
@@ -59,43 +59,23 @@ double launchOnce(ui::BitmapContext& bitmap) {
 } // namespace
 
 int main() {
-    const auto home =
-        std::filesystem::temp_directory_path() / ("orvalo-launch-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    core::Folders::setHome(home);
-
-    const auto compiled = ORVBuildSettings::compiled();
-    tools::CatalogueService::Options options;
-    options.password = compiled.catalogPassword;
-    options.searchToken = compiled.searchAuthToken;
-    {
-        tools::CatalogueService service(options);
-        if (!service.start()) {
-            std::fprintf(stderr, "cannot start the catalogue service: %s\n", service.startError().c_str());
-            return 1;
-        }
-        core::Platform::setExtraTrustedCAFile(service.caCertificateFile());
-        auto settings = compiled;
-        settings.catalogHost = service.host();
-        settings.searchHost = service.host();
-        ORVBuildSettings::overrideForTesting(settings);
-        core::RunLoop::main().useManualClock();
-        core::Platform::setScreenScale(2.0);
-
-        ui::BitmapContext bitmap{{320, 568}, 2.0};
-        const double first = launchOnce(bitmap);
-        std::vector<double> times;
-        for (int i = 0; i < kLaunches; ++i) {
-            times.push_back(launchOnce(bitmap));
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("launch to the first frame drawn at scale 2 (catalogue answers not awaited):\n");
-        std::printf("  first launch in the process %.1f ms\n", first);
-        std::printf("  %d launches after it: median %.1f ms, p90 %.1f ms, worst %.1f ms (goal: < 100 ms)\n",
-                    kLaunches, times[times.size() / 2], times[times.size() * 9 / 10], times.back());
-        ORVBuildSettings::overrideForTesting(std::nullopt);
+    bench::LocalCatalogue catalogue("orvalo-launch-bench");
+    if (!catalogue.ok()) {
+        return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    core::RunLoop::main().useManualClock();
+    core::Platform::setScreenScale(2.0);
+
+    ui::BitmapContext bitmap{{320, 568}, 2.0};
+    const double first = launchOnce(bitmap);
+    std::vector<double> times;
+    for (int i = 0; i < kLaunches; ++i) {
+        times.push_back(launchOnce(bitmap));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("launch to the first frame drawn at scale 2 (catalogue answers not awaited):\n");
+    std::printf("  first launch in the process %.1f ms\n", first);
+    std::printf("  %d launches after it: median %.1f ms, p90 %.1f ms, worst %.1f ms (goal: < 100 ms)\n",
+                kLaunches, times[times.size() / 2], times[times.size() * 9 / 10], times.back());
     return 0;
 }

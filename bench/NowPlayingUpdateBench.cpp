@@ -14,6 +14,8 @@
 #include "tools/CoverArt.h"
 #include "ui/Image.h"
 
+#include "BenchSupport.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -26,31 +28,6 @@
 #include <vector>
 
 namespace {
-
-// The cover with grain added (each pixel's channels moved by up to +-24).
-std::shared_ptr<ui::Image> grainy(const ui::Image& cover) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cover.pixelWidth(), cover.pixelHeight());
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, cover.surface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> grain(-24, 24);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < cover.pixelHeight(); ++y) {
-        for (int x = 0; x < cover.pixelWidth(); ++x) {
-            unsigned char* px = data + y * stride + 4 * x;
-            for (int c = 0; c < 3; ++c) {
-                px[c] = static_cast<unsigned char>(std::clamp(px[c] + grain(random), 0, 255));
-            }
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return ui::Image::fromSurface(surface, 1.0);
-}
 
 std::shared_ptr<ORVTrack> mixtapeTrack() {
     auto mixtape = ORVMixtape::create();
@@ -109,7 +86,7 @@ int main() {
         const auto track = mixtapeTrack();
         std::printf("One now-playing rebuild with a cached 600 x 600 cover, 200 rebuilds:\n");
         if (!measure("sample cover", cover, *player, track) ||
-            !measure("sample cover, grainy", grainy(*cover), *player, track)) {
+            !measure("sample cover, grainy", bench::grainy(*cover), *player, track)) {
             status = 1;
         }
         media::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
