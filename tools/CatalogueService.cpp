@@ -28,7 +28,6 @@ namespace tools {
 namespace {
 
 constexpr std::size_t kWorkerThreads = 64; // every connection of a test's burst gets its own worker
-constexpr time_t kKeepAliveSeconds = 1;    // idle connections end soon, so stopping is quick
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr int kListenBacklog = 256; // a burst of connections waits instead of being refused
 
@@ -99,6 +98,7 @@ struct CatalogueService::State {
     mutable std::mutex mutex; // guards everything below
     std::condition_variable stopped;
     bool stopping = false;
+    std::uint64_t waitsEnded = 0; // grows at every endWaits()
     std::vector<RecordedRequest> requests;
     std::map<std::string, Override, std::less<>> overrides;
     std::shared_ptr<CatalogueData> catalogue; // the one served: the sample or a generated one
@@ -162,7 +162,7 @@ bool CatalogueService::start() {
         return false;
     }
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
+    server->set_keep_alive_timeout(s.options.keepAliveSeconds);
     server->set_tcp_nodelay(true); // the head and the body go out as separate writes
     const auto handler = [&s](const httplib::Request& request, httplib::Response& response) {
         s.dispatch(request, response);
@@ -284,6 +284,14 @@ void CatalogueService::setAudio(std::string path, AudioAnswer answer) {
 
 void CatalogueService::clearAudio() { state_->audio.clear(); }
 
+void CatalogueService::endWaits() {
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->waitsEnded;
+    }
+    state_->stopped.notify_all();
+}
+
 void CatalogueService::clearOverrides() {
     std::lock_guard lock(state_->mutex);
     state_->overrides.clear();
@@ -353,7 +361,9 @@ std::optional<Override> CatalogueService::State::overrideFor(const std::string& 
 
 bool CatalogueService::State::waitUnlessStopping(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex);
-    return !stopped.wait_for(lock, delay, [this] { return stopping; });
+    const std::uint64_t ended = waitsEnded;
+    stopped.wait_for(lock, delay, [this, ended] { return stopping || waitsEnded != ended; });
+    return !stopping;
 }
 
 void CatalogueService::State::answer(const httplib::Request& request, httplib::Response& response) {

@@ -44,7 +44,8 @@ struct Override {
     std::optional<std::string> contentType = std::nullopt;
     std::optional<std::string> body = std::nullopt;                // the bytes to send, as they are
     std::vector<std::pair<std::string, std::string>> headers = {}; // further fields ("Location")
-    std::chrono::milliseconds delay{0}; // waited before answering (cut short when the service stops)
+    // Waited before answering (cut short by endWaits() and when the service stops).
+    std::chrono::milliseconds delay{0};
     // Reads the whole request (recorded like any other, so requestsTo() counts every arrival),
     // then closes the connection without answering.
     bool dropConnection = false;
@@ -58,9 +59,9 @@ struct AudioAnswer {
     std::optional<std::size_t> dropAfterBytes =
         std::nullopt; // closes the connection after this many body bytes
     std::optional<std::size_t> stallAfterBytes =
-        std::nullopt;                                     // waits `stall` once after this many body bytes
-    std::chrono::milliseconds stall{0};                   // cut short when the service stops
-    bool omitContentLength = false;                       // sends the body chunked, with no length
+        std::nullopt;                   // waits `stall` once after this many body bytes
+    std::chrono::milliseconds stall{0}; // cut short by endWaits() and when the service stops
+    bool omitContentLength = false;     // sends the body chunked, with no length
     std::optional<std::string> redirectTo = std::nullopt; // answers 302 Found with this location instead
 };
 
@@ -92,6 +93,9 @@ class CatalogueService {
         std::string password = {};
         std::string searchToken = {}; // the search's "auth_token"
         std::filesystem::path catalogueFile = defaultCatalogueFile();
+        // How long a connection stays open without a request, in whole seconds (0: a few ms);
+        // stopping waits for the open connections to end, so it is short.
+        int keepAliveSeconds = 1;
     };
 
     // The sample catalogue kept with the sources (tools/data/catalogue.json).
@@ -123,6 +127,8 @@ class CatalogueService {
     // single answers a tone of its duration, made once and kept.
     void setAudio(std::string path, AudioAnswer answer);
     void clearAudio();
+    // Ends every delay and stall under way now; their answers go on. Later ones wait as set.
+    void endWaits();
 
     // Serves the generated catalogue from now on (a request under way finishes with the catalogue
     // it started with); useSampleCatalogue goes back to the one loaded by start().

@@ -98,6 +98,13 @@ NetworkThread::NetworkThread() : engine_(std::make_unique<Engine>()) {
     processing_.setName(kProcessingThreadName);
     initialiseLibcurlOnce();
     engine_->multi = curl_multi_init();
+    // A pooled TLS connection that the server has closed while it lay idle looks alive to libcurl
+    // (the server's closing alert reads as data); a request sent on it fails and libcurl sends it
+    // again on the next pooled connection, at most kLibcurlRetries times. Keeping fewer idle
+    // connections than that means the last try always goes out on a fresh one, however many a
+    // burst of transfers left behind.
+    constexpr long kLibcurlRetries = 5;
+    curl_multi_setopt(engine_->multi, CURLMOPT_MAXCONNECTS, kLibcurlRetries - 1);
     thread_ = std::thread([this] { run(); });
 }
 

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -536,6 +538,37 @@ TEST_F(HTTPClientTest, DestroyingTheLastClientStopsTheNetworkThreadAndCancels) {
     EXPECT_EQ(outcome->calls, 1);
     ASSERT_TRUE(outcome->error);
     EXPECT_TRUE(outcome->error->isCancelled());
+}
+
+// Connections the server has closed while they lay idle in the pool look alive to the TLS layer
+// (the server's closing alert reads as data), so each request tried on one fails to send and goes
+// out again on the next pooled connection, a few times at most. However many connections a burst
+// left behind, the next burst arrives whole.
+TEST_F(HTTPClientTest, ABurstAfterTheServiceClosedItsIdleConnectionsArrivesWhole) {
+    tools::CatalogueService quick({.password = kPassword, .searchToken = kToken, .keepAliveSeconds = 0});
+    ASSERT_TRUE(quick.start()) << quick.startError();
+    core::Platform::setExtraTrustedCAFile(quick.caCertificateFile());
+    auto client = net::HTTPClient::create(quick.baseURL() + "/api/v1/");
+    client->setAuthorizationHeader("orvalo_api", kPassword);
+    constexpr int kBurst = 12;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (int i = 0; i < kBurst; ++i) {
+            outcomes.push_back(send(*client, Method::get, "mixtapes/" + std::to_string(101 + i % 12)));
+        }
+        ASSERT_TRUE(core::RunLoop::main().runUntil(
+            [&] {
+                return std::all_of(outcomes.begin(), outcomes.end(),
+                                   [](const auto& o) { return o->calls > 0; });
+            },
+            kWait));
+        for (const auto& outcome : outcomes) {
+            EXPECT_TRUE(outcome->succeeded)
+                << "round " << round << ": " << (outcome->error ? outcome->error->description : "");
+        }
+        // The service closes the connections, now idle.
+        core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.1));
+    }
 }
 
 } // namespace
