@@ -344,6 +344,10 @@ core::Duration DesktopShell::writeSettledScreen() {
     return nothingDue;
 }
 
+bool DesktopShell::showsLatestChanges() const {
+    return framesDrawn_ > 0 && Display::generation() == drawnGeneration_;
+}
+
 std::shared_ptr<Image> DesktopShell::lastFrame() const {
     if (!frame_ || framesDrawn_ == 0) {
         return nullptr;

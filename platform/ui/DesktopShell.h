@@ -78,6 +78,10 @@ class DesktopShell : public core::RunLoopSource {
 
     // Frames drawn since the window opened, and the last one (nullptr before the first).
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Whether the last frame shows every change made so far, and whether it asked for the next
+    // one (something on it moves by the clock).
+    bool showsLatestChanges() const;
+    bool isMoving() const { return moving_; }
     std::shared_ptr<Image> lastFrame() const;
     // Called with every frame drawn, after it is shown.
     void setFrameObserver(std::function<void(const Image& frame)> observer) {

@@ -294,6 +294,35 @@ TEST(RunCommandTest, RunsTheApplicationOnTheLocalServiceAndEndsBothWithZeroOnSIG
     EXPECT_NE(std::system(probe.c_str()), 0);
 }
 
+// The tour through the application's screens, as scripts/screens.sh takes it, into a temporary
+// folder: every screen written as a picture of the window at scale 2, and the program ending by
+// itself with 0 (under the sanitizers a leak or a data race would change that).
+TEST(TourTest, WritesEveryScreenOfTheTourAndEndsWithZero) {
+    testsupport::TempDir home;
+    const auto folder = home.path() / "screens";
+    Child child(home.path(), {}, {ORVALO_TOUR_EXECUTABLE, folder.string()});
+    ASSERT_TRUE(child.started()) << std::strerror(errno);
+    const auto ended = child.wait(600s);
+    ASSERT_TRUE(ended.has_value()) << "the tour did not end; output so far: " << child.output;
+    ASSERT_TRUE(WIFEXITED(*ended)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(*ended), 0) << child.output;
+    const std::vector<std::string> screens = {"new-releases", "menu",         "search-results", "mixtape",
+                                              "action-sheet", "track-picker", "now-playing",    "downloads",
+                                              "library",      "popular",      "upcoming",       "singles"};
+    std::vector<std::string> printed;
+    std::istringstream lines(child.output);
+    for (std::string line; std::getline(lines, line);) {
+        printed.push_back(std::filesystem::path(line).stem().string());
+    }
+    EXPECT_EQ(printed, screens) << "the screens written, in order";
+    for (const auto& name : screens) {
+        const auto image = ui::Image::imageWithContentsOfFile(folder / (name + ".png"));
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->pixelWidth(), 640) << name;
+        EXPECT_EQ(image->pixelHeight(), 1136) << name;
+    }
+}
+
 // An X server of its own (Xvfb), ended when the test ends.
 class XServer {
   public:
