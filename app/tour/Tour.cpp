@@ -203,7 +203,7 @@ void Tour::addSteps() {
                       }});
     steps_.push_back(
         {"the alert that the mixtape is downloading", "",
-         [this, picker] { return picker() == nullptr && ui::AlertView::visibleAlert() != nullptr; },
+         [picker] { return picker() == nullptr && ui::AlertView::visibleAlert() != nullptr; },
          [this] { clickView(*ui::AlertView::visibleAlert()->buttonAtIndex(0)); }});
     steps_.push_back({"the mixtape again", "",
                       [this] {
