@@ -46,6 +46,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The names of the process's threads, for the failure messages.
+std::string threadNames() {
+    std::string names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
 // The process's threads, less the shared network thread's processing workers, which start as
 // responses come in and stay for the network thread's lifetime.
 std::size_t threadCount() {
@@ -55,6 +67,19 @@ std::size_t threadCount() {
         std::string name;
         std::getline(comm, name);
         count += name == net::NetworkThread::kProcessingThreadName ? 0 : 1;
+    }
+    return count;
+}
+
+// The thread count once the threads that have been joined have also left the process's list: the
+// kernel lets pthread_join return as the thread clears its identifier, a moment before it takes
+// the thread out of /proc/self/task. Waits up to 2 s for the count to come down to `expected`.
+std::size_t threadCountOnceExited(std::size_t expected) {
+    const auto deadline = Clock::now() + 2s;
+    std::size_t count = threadCount();
+    while (count > expected && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        count = threadCount();
     }
     return count;
 }
@@ -91,7 +116,7 @@ TEST(ApplicationLoopTest, TheApplicationLoopWithTheDelegateEndsOnSIGTERMWithEver
     EXPECT_EQ(status, net::NetworkStatus::reachableViaWiFi);
     ASSERT_TRUE(during.has_value());
     EXPECT_GT(*during, before) << "the monitor's and the signal watcher's threads ran";
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountOnceExited(before), before) << threadNames();
     EXPECT_EQ(ui::Application::sharedApplication().delegate(), nullptr);
     ui::Application::sharedApplication().resetToDefaults();
 }
