@@ -64,7 +64,7 @@ class ORVLibraryController {
     const core::plist::Dictionary* mixtapeInfoForMixtape(const ORVMixtape& mixtape);
     bool mixtapeBufferContainsMixtape(const ORVMixtape& mixtape);
     // The entry list, loaded on first use. A caller may change it; the next save then writes it
-    // all afresh.
+    // all afresh, and the next listing reads it all afresh.
     core::plist::Array& mixtapeBuffer();
 
     // Blocks until every save asked for so far is on disk (or has failed).
