@@ -1,7 +1,8 @@
 // The library store with libraries of 100, 1,000 and 5,000 mixtapes of 20 tracks: the time the
 // calling (main) thread is held by one addTrackToLibrary (the disk write runs on the store's
-// worker), by one mixtapes call (which builds every record; letting the records go is not timed)
-// and by one randomTrack (which builds only the mixtape it picks). Run it from build/release/bench.
+// worker), by one mixtapes call (which builds every record; letting the records go is not timed),
+// by the first mixtapes call after the index is read, and by one randomTrack (which builds only
+// the mixtape it picks). Run it from build/release/bench.
 
 #include "library/ORVLibraryController.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -99,6 +101,31 @@ void BM_Mixtapes(benchmark::State& state) {
     setLibraryCounters(state);
 }
 BENCHMARK(BM_Mixtapes)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(1000)->Arg(5000);
+
+// The first mixtapes call of a store that has just read its index, which also reads every entry
+// for the listings that later calls reuse (reading the file is not timed).
+void BM_FirstMixtapesAfterLoad(benchmark::State& state) {
+    LargeLibrary library(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<ORVLibraryController>();
+        store->mixtapeBuffer();
+        state.ResumeTiming();
+        auto records = store->mixtapes();
+        benchmark::DoNotOptimize(records);
+        state.PauseTiming();
+        decltype(records)().swap(records);
+        store.reset();
+        state.ResumeTiming();
+    }
+    setLibraryCounters(state);
+}
+BENCHMARK(BM_FirstMixtapesAfterLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000);
 
 void BM_RandomTrack(benchmark::State& state) {
     LargeLibrary library(static_cast<int>(state.range(0)));

@@ -193,6 +193,21 @@ std::shared_ptr<ORVTrack> ORVMixtape::adopt(std::unique_ptr<ORVTrack> track) {
     return std::shared_ptr<ORVTrack>(shared_from_this(), raw);
 }
 
+std::span<ORVTrack> ORVMixtape::makeTrackList(std::size_t count) {
+    std::vector<ORVTrack*> list;
+    list.reserve(count);
+    if (count > 0) {
+        auto& block = trackBlocks_.emplace_back(std::make_unique<ORVTrack[]>(count));
+        const auto self = weak_from_this();
+        for (std::size_t i = 0; i < count; ++i) {
+            block[i].mixtape_ = self;
+            list.push_back(&block[i]);
+        }
+    }
+    tracks_ = std::move(list);
+    return count > 0 ? std::span<ORVTrack>(trackBlocks_.back().get(), count) : std::span<ORVTrack>();
+}
+
 ORVTrackList ORVMixtape::tracks() const {
     if (!tracks_) {
         return {};

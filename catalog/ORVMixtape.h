@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,15 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     // The tracks in play order, as a new list of pointers to the same records; empty when the
     // mixtape has no list. No list and an empty list both mean that the tracks are still to be
     // fetched; hasTrackList() tells them apart (no list: the service sent null, or a plain record).
-    // Room for this many tracks made for the mixtape, so that making them moves nothing.
-    void reserveTracks(std::size_t count) { ownedTracks_.reserve(count); }
     ORVTrackList tracks() const;
     bool hasTrackList() const { return tracks_.has_value(); }
     // Replaces the list (none: no list). Only tracks that belong to this mixtape can be in it
     // (the others are left out): this keeps the records free of reference cycles.
     void setTracks(const std::optional<ORVTrackList>& tracks);
+    // Replaces the list by count fresh tracks of this mixtape (every field zero or none), made in
+    // one block of its storage, and answers them, in list order, for their fields to be set. A
+    // quick way of building a mixtape with many tracks.
+    std::span<ORVTrack> makeTrackList(std::size_t count);
 
     const std::optional<net::URL>& shortURL() const { return shortURL_; }
     void setShortURL(std::optional<net::URL> url) { shortURL_ = std::move(url); }
@@ -120,8 +123,10 @@ class ORVMixtape : public std::enable_shared_from_this<ORVMixtape> {
     std::optional<net::URL> frontCoverURL_;
     std::optional<core::Date> releasedAt_;
     bool released_ = false;
-    std::optional<std::vector<ORVTrack*>> tracks_; // into ownedTracks_
+    std::optional<std::vector<ORVTrack*>> tracks_; // into ownedTracks_ and trackBlocks_
     std::optional<net::URL> shortURL_;
 
-    std::vector<std::unique_ptr<ORVTrack>> ownedTracks_; // every track made for this mixtape
+    // Every track made for this mixtape: one by one, and in blocks by makeTrackList().
+    std::vector<std::unique_ptr<ORVTrack>> ownedTracks_;
+    std::vector<std::unique_ptr<ORVTrack[]>> trackBlocks_;
 };

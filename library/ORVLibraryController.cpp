@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
-#include <numeric>
 #include <string>
 #include <system_error>
 
@@ -126,21 +125,33 @@ const Dictionary* listedEntry(const Value& value) {
     return entry != nullptr && recordIdentifierOf(*entry) ? entry : nullptr;
 }
 
-// What a track dictionary holds for its record, read in one pass over its keys (a record is made
-// for every stored track on every listing); none when its identifier does not fit in 32 bits.
-struct TrackFields {
-    const std::string* title = nullptr;
+// What the records of a listed entry take from it, read once from its dictionaries.
+struct Listing {
+    struct Track {
+        std::optional<std::string> title;
+        std::int32_t identifier = 0;
+        std::int32_t position = 0;
+        std::int32_t duration = 0;
+    };
     std::int32_t identifier = 0;
-    std::int64_t position = 0;
-    std::int64_t duration = 0;
+    std::optional<std::string> title;
+    icu::UnicodeString sortKey; // the title in UTF-16: titles compare by code units
+    std::int32_t artistIdentifier = 0;
+    std::optional<std::string> artistName;
+    std::optional<std::string> artistTwitter;
+    std::vector<Track> tracks; // in stored order, without those whose identifier does not fit
 };
 
-std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
-    TrackFields fields;
+// A track dictionary's fields, read in one pass over its keys; none when its identifier does not
+// fit in 32 bits. Durations and positions are narrowed to the records' fields.
+std::optional<Listing::Track> listedTrackOf(const Dictionary& track) {
+    Listing::Track fields;
     for (const auto& [storedKey, value] : track) {
         const std::string_view key = storedKey; // compares lengths before bytes
         if (key == "title") {
-            fields.title = value.string();
+            if (const std::string* title = value.string()) {
+                fields.title = *title;
+            }
         } else if (key == "identifier") {
             const std::int64_t identifier = value.integer().value_or(0);
             if (identifier < std::numeric_limits<std::int32_t>::min() ||
@@ -149,55 +160,72 @@ std::optional<TrackFields> trackFieldsOf(const Dictionary& track) {
             }
             fields.identifier = static_cast<std::int32_t>(identifier);
         } else if (key == "position") {
-            fields.position = value.integer().value_or(0);
+            fields.position = static_cast<std::int32_t>(value.integer().value_or(0));
         } else if (key == "duration") {
-            fields.duration = value.integer().value_or(0);
+            fields.duration = static_cast<std::int32_t>(value.integer().value_or(0));
         }
     }
     return fields;
 }
 
-// The library record of a listed entry with its tracks. tracks is room for the track list that
-// one call after another reuses; it is left empty.
-std::shared_ptr<ORVMixtape> mixtapeRecord(const Dictionary& entry, const AudioFileURLs& urls,
-                                          std::optional<ORVTrackList>& tracks) {
-    auto mixtape = ORVMixtape::create();
-    mixtape->setIdentifier(*recordIdentifierOf(entry));
-    mixtape->setTitle(stringOf(entry, "title"));
-    auto artist = ORVArtist::create();
-    if (auto it = entry.find("artist"); it != entry.end() && it->second.dictionary() != nullptr) {
-        const Dictionary& a = *it->second.dictionary();
-        artist->setIdentifier(static_cast<std::int32_t>(integerOf(a, "identifier")));
-        artist->setName(stringOf(a, "name"));
-        artist->setTwitter(stringOf(a, "twitter"));
+// The listing of an entry, or none when it is not a mixtape that is listed.
+std::optional<Listing> listingOf(const Value& value) {
+    const Dictionary* entry = listedEntry(value);
+    if (entry == nullptr) {
+        return std::nullopt;
     }
-    mixtape->setArtist(std::move(artist));
-    if (!tracks) {
-        tracks.emplace();
+    Listing listing;
+    listing.identifier = *recordIdentifierOf(*entry);
+    listing.title = stringOf(*entry, "title");
+    if (listing.title) {
+        listing.sortKey = icu::UnicodeString::fromUTF8(*listing.title);
     }
-    tracks->clear();
-    if (const Array* list = tracksOf(entry)) {
-        tracks->reserve(list->size());
-        mixtape->reserveTracks(list->size());
-        for (const auto& t : *list) {
+    if (auto it = entry->find("artist"); it != entry->end() && it->second.dictionary() != nullptr) {
+        const Dictionary& artist = *it->second.dictionary();
+        listing.artistIdentifier = static_cast<std::int32_t>(integerOf(artist, "identifier"));
+        listing.artistName = stringOf(artist, "name");
+        listing.artistTwitter = stringOf(artist, "twitter");
+    }
+    if (const Array* tracks = tracksOf(*entry)) {
+        listing.tracks.reserve(tracks->size());
+        for (const auto& t : *tracks) {
             const auto* d = t.dictionary();
-            const auto fields = d != nullptr ? trackFieldsOf(*d) : std::nullopt;
-            if (!fields) {
-                continue;
+            if (auto track = d != nullptr ? listedTrackOf(*d) : std::nullopt) {
+                listing.tracks.push_back(std::move(*track));
             }
-            auto track = ORVTrack::create(mixtape);
-            if (fields->title != nullptr) {
-                track->setTitle(*fields->title);
-            }
-            track->setDuration(static_cast<std::int32_t>(fields->duration));
-            track->setIdentifier(fields->identifier);
-            track->setPosition(static_cast<std::int32_t>(fields->position));
-            track->setPlayURL(urls.forIdentifier(fields->identifier));
-            tracks->push_back(std::move(track));
         }
     }
-    mixtape->setTracks(tracks);
-    tracks->clear(); // the list holds the mixtape through its tracks
+    return listing;
+}
+
+// Untitled mixtapes first, then by title in UTF-16 code units (upper case before lower case).
+bool listedBefore(const Listing& a, const Listing& b) {
+    if (!a.title || !b.title) {
+        return !a.title && b.title;
+    }
+    return a.sortKey.compare(b.sortKey) < 0;
+}
+
+// The library record of a listed entry with its tracks (made in one block).
+std::shared_ptr<ORVMixtape> mixtapeRecord(const Listing& listing, const AudioFileURLs& urls) {
+    auto mixtape = ORVMixtape::create();
+    mixtape->setIdentifier(listing.identifier);
+    mixtape->setTitle(listing.title);
+    auto artist = ORVArtist::create();
+    artist->setIdentifier(listing.artistIdentifier);
+    artist->setName(listing.artistName);
+    artist->setTwitter(listing.artistTwitter);
+    mixtape->setArtist(std::move(artist));
+    const auto tracks = mixtape->makeTrackList(listing.tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const Listing::Track& fields = listing.tracks[i];
+        ORVTrack& track = tracks[i];
+        track.setTitle(fields.title);
+        track.setDuration(fields.duration);
+        track.setIdentifier(fields.identifier);
+        track.setPosition(fields.position);
+        track.setPlayURL(urls.forIdentifier(fields.identifier));
+    }
     return mixtape;
 }
 
@@ -240,6 +268,10 @@ void writeIndex(const std::filesystem::path& path, const std::string& xml, bool 
 }
 
 } // namespace
+
+struct ORVLibraryController::Listings {
+    std::vector<std::optional<Listing>> entries; // none: not listed
+};
 
 ORVLibraryController& ORVLibraryController::sharedLibraryController() {
     static ORVLibraryController* store = [] {
@@ -285,7 +317,10 @@ Array& ORVLibraryController::entries() {
 }
 
 Array& ORVLibraryController::mixtapeBuffer() {
-    entryTextsValid_ = false; // the caller may change the list: the next save writes every entry afresh
+    // The caller may change the list: the next save writes every entry afresh, and the next listing
+    // reads every entry afresh.
+    entryTextsValid_ = false;
+    listings_.reset();
     return entries();
 }
 
@@ -318,6 +353,12 @@ void ORVLibraryController::changedEntryToEnd(Array::iterator entry) {
         std::rotate(entryTexts_.begin() + static_cast<std::ptrdiff_t>(index),
                     entryTexts_.begin() + static_cast<std::ptrdiff_t>(index) + 1, entryTexts_.end());
         entryTexts_.back() = core::plist::toXMLArrayItem(buffer.back());
+    }
+    if (listings_) {
+        auto& listed = listings_->entries;
+        std::rotate(listed.begin() + static_cast<std::ptrdiff_t>(index),
+                    listed.begin() + static_cast<std::ptrdiff_t>(index) + 1, listed.end());
+        listed.back() = listingOf(buffer.back());
     }
 }
 
@@ -405,6 +446,9 @@ void ORVLibraryController::addMixtapeToLibrary(const ORVMixtape& mixtape) {
     if (entryTextsValid_) {
         entryTexts_.push_back(core::plist::toXMLArrayItem(entries().back()));
     }
+    if (listings_) {
+        listings_->entries.push_back(listingOf(entries().back()));
+    }
     backupMark_ = true;
     save();
 }
@@ -479,63 +523,52 @@ void ORVLibraryController::removeMixtapeFromLibrary(const ORVMixtape& mixtape) {
     if (entryTextsValid_) {
         entryTexts_.erase(entryTexts_.begin() + (it - buffer.begin()));
     }
+    if (listings_) {
+        listings_->entries.erase(listings_->entries.begin() + (it - buffer.begin()));
+    }
     buffer.erase(it);
     save();
 }
 
 std::vector<std::shared_ptr<ORVMixtape>> ORVLibraryController::mixtapes() {
-    AudioFileURLs urls;
-    struct Sorted {
-        icu::UnicodeString key; // titles compare by UTF-16 code units: upper case before lower case
-        std::shared_ptr<ORVMixtape> mixtape;
-    };
-    std::vector<Sorted> sorted;
-    sorted.reserve(entries().size());
-    std::optional<ORVTrackList> tracks;
-    for (const auto& value : entries()) {
-        if (const Dictionary* entry = listedEntry(value)) {
-            auto mixtape = mixtapeRecord(*entry, urls, tracks);
-            auto key =
-                mixtape->title() ? icu::UnicodeString::fromUTF8(*mixtape->title()) : icu::UnicodeString();
-            sorted.push_back(Sorted{std::move(key), std::move(mixtape)});
+    if (!listings_) {
+        listings_ = std::make_unique<Listings>();
+        listings_->entries.reserve(entries().size());
+        for (const auto& entry : entries()) {
+            listings_->entries.push_back(listingOf(entry));
         }
     }
-    // The positions are sorted, not the records and keys, which are dearer to move.
-    std::vector<std::uint32_t> order(sorted.size());
-    std::iota(order.begin(), order.end(), 0U);
-    std::stable_sort(order.begin(), order.end(), [&sorted](std::uint32_t i, std::uint32_t j) {
-        const Sorted& a = sorted[i];
-        const Sorted& b = sorted[j];
-        const bool aTitled = a.mixtape->title().has_value();
-        const bool bTitled = b.mixtape->title().has_value();
-        if (!aTitled || !bTitled) {
-            return !aTitled && bTitled; // untitled mixtapes come first
+    std::vector<const Listing*> listed;
+    listed.reserve(listings_->entries.size());
+    for (const auto& listing : listings_->entries) {
+        if (listing) {
+            listed.push_back(&*listing);
         }
-        return a.key.compare(b.key) < 0;
-    });
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listing* a, const Listing* b) { return listedBefore(*a, *b); });
+    AudioFileURLs urls;
     std::vector<std::shared_ptr<ORVMixtape>> out;
-    out.reserve(sorted.size());
-    for (const std::uint32_t i : order) {
-        out.push_back(std::move(sorted[i].mixtape));
+    out.reserve(listed.size());
+    for (const Listing* listing : listed) {
+        out.push_back(mixtapeRecord(*listing, urls));
     }
     return out;
 }
 
 std::shared_ptr<ORVTrack> ORVLibraryController::randomTrack() {
-    std::vector<const Dictionary*> listed;
+    std::vector<const Value*> listed;
     listed.reserve(entries().size());
     for (const auto& value : entries()) {
-        if (const Dictionary* entry = listedEntry(value)) {
-            listed.push_back(entry);
+        if (listedEntry(value) != nullptr) {
+            listed.push_back(&value);
         }
     }
     if (listed.empty()) {
         return nullptr;
     }
     std::uniform_int_distribution<std::size_t> pickMixtape(0, listed.size() - 1);
-    AudioFileURLs urls;
-    std::optional<ORVTrackList> room;
-    const auto mixtape = mixtapeRecord(*listed[pickMixtape(random_)], urls, room);
+    const auto mixtape = mixtapeRecord(*listingOf(*listed[pickMixtape(random_)]), AudioFileURLs());
     const auto tracks = mixtape->tracks();
     if (tracks.empty()) {
         return nullptr;

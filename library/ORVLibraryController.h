@@ -9,7 +9,8 @@
 // save at a time in the order asked, through a temporary file that is flushed and renamed over
 // the old one, so an interrupted save leaves the previous index whole. A save still waiting when
 // a newer one is asked for is dropped (the newer one holds its change too). Destroying the store
-// waits for its last save; the shared store waits when the process exits.
+// waits for its last save; the shared store waits when the process exits. Listings read each
+// entry's fields once into a typed copy of their own, made afresh only for an entry that changes.
 //
 // An index file that is there but cannot be read lists as an empty library; the first save keeps
 // it as "mixtapes.plist.unreadable-<UTC date and time>" before writing a new index. Entries and
@@ -63,7 +64,7 @@ class ORVLibraryController {
     const core::plist::Dictionary* mixtapeInfoForMixtape(const ORVMixtape& mixtape);
     bool mixtapeBufferContainsMixtape(const ORVMixtape& mixtape);
     // The entry list, loaded on first use. A caller may change it; the next save then writes it
-    // all afresh.
+    // all afresh, and the next listing reads it all afresh.
     core::plist::Array& mixtapeBuffer();
 
     // Blocks until every save asked for so far is on disk (or has failed).
@@ -87,7 +88,8 @@ class ORVLibraryController {
     core::plist::Dictionary* entryForIdentifier(std::int64_t identifier);
     // The entry list, loaded on first use, for the store's own reading and changing.
     core::plist::Array& entries();
-    // Moves an entry that has changed to the end of the list, with its XML text made afresh.
+    // Moves an entry that has changed to the end of the list, with its XML text and its listing
+    // made afresh.
     void changedEntryToEnd(core::plist::Array::iterator entry);
     void load();
     bool keepUnreadableIndex();
@@ -99,6 +101,11 @@ class ORVLibraryController {
     // The XML text of each entry, in list order, so that a save writes anew only what changed.
     std::vector<std::string> entryTexts_;
     bool entryTextsValid_ = false;
+    // What a listing needs of each entry, read from the list once and afresh only for an entry that
+    // changes, so that a listing does not walk the property lists; none until the first listing and
+    // after mixtapeBuffer() has been handed out.
+    struct Listings;
+    std::unique_ptr<Listings> listings_;
     std::mt19937_64 random_;
     std::function<void(SaveStep)> saveObserver_;
     std::unique_ptr<core::OperationQueue> saveQueue_; // one worker: the saves, in order

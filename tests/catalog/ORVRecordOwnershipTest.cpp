@@ -97,6 +97,47 @@ TEST(ORVRecordOwnershipTest, BuiltFromPlainValuesLikeTheLibraryDoes) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST(ORVRecordOwnershipTest, TracksMadeInOneBlockBelongToTheMixtapeLikeTracksMadeOneByOne) {
+    std::shared_ptr<ORVTrack> held;
+    std::shared_ptr<ORVTrack> replaced;
+    std::weak_ptr<ORVMixtape> weak;
+    {
+        auto m = ORVMixtape::create();
+        weak = m;
+        auto made = m->makeTrackList(3);
+        ASSERT_EQ(made.size(), 3u);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].identifier(), 0);
+            EXPECT_FALSE(made[i].title());
+            EXPECT_FALSE(made[i].playURL());
+            made[i].setIdentifier(static_cast<std::int32_t>(10 + i));
+        }
+        const auto tracks = m->tracks();
+        ASSERT_EQ(tracks.size(), 3u);
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            EXPECT_EQ(tracks[i].get(), &made[i]);
+            EXPECT_EQ(tracks[i]->mixtape(), m);
+        }
+        replaced = tracks[0];
+        // A list made again replaces the list; the earlier block stays for whoever holds its tracks.
+        m->makeTrackList(2)[1].setIdentifier(21);
+        held = m->tracks()[1];
+        m->setTracks(ORVTrackList{replaced, held});
+        EXPECT_EQ(m->tracks().size(), 2u);
+        EXPECT_TRUE(m->makeTrackList(0).empty());
+        EXPECT_TRUE(m->hasTrackList());
+        EXPECT_TRUE(m->tracks().empty());
+    }
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(replaced->identifier(), 10);
+    EXPECT_EQ(held->identifier(), 21);
+    EXPECT_EQ(held->mixtape(), replaced->mixtape());
+    held.reset();
+    EXPECT_FALSE(weak.expired());
+    replaced.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST(ORVRecordOwnershipTest, ATrackRemovedFromTheListStaysValidForItsHolder) {
     const auto m = ORVMixtape::create(mixtapeWithTracks(3));
     auto tracks = m->tracks();

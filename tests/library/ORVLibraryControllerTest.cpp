@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sys/resource.h>
@@ -530,6 +531,70 @@ TEST_F(LibraryStoreTest, EachSaveWritesTheWholeListAsItStandsInMemory) {
     EXPECT_EQ(reopenedOrder(), (std::vector<std::int32_t>{0, 4, 7, 2, 1}));
     EXPECT_EQ(core::readFile(ORVLibraryController::indexFilePath()),
               core::plist::toXML(store.mixtapeBuffer()));
+}
+
+// Every field of the records a listing gives, in order, as text.
+std::string describeListing(const std::vector<std::shared_ptr<ORVMixtape>>& records) {
+    std::string out;
+    auto text = [](const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : std::string("-"); };
+    for (const auto& m : records) {
+        out += std::to_string(m->identifier()) + " " + text(m->title()) + " by " +
+               std::to_string(m->artist()->identifier()) + " " + text(m->artist()->name()) + " " +
+               text(m->artist()->twitter()) + (m->hasTrackList() ? "" : " (no list)") + "\n";
+        for (const auto& t : m->tracks()) {
+            out += "  " + std::to_string(t->identifier()) + " #" + std::to_string(t->position()) + " " +
+                   text(t->title()) + " " + std::to_string(t->duration()) + "s " +
+                   (t->playURL() ? t->playURL()->absoluteString() : "-") +
+                   (t->mixtape() == m ? "" : " (not of its mixtape)") + "\n";
+        }
+    }
+    return out;
+}
+
+TEST_F(LibraryStoreTest, EachListingShowsTheListAsItStandsInMemory) {
+    // A listing reuses what it read of the entries that did not change; after every kind of change
+    // it must list what a store reading the saved index lists.
+    writeLibraryOf(4);
+    ORVLibraryController store;
+    auto reopenedListing = [&store] {
+        store.flush();
+        ORVLibraryController reopened;
+        return describeListing(reopened.mixtapes());
+    };
+    const auto first = store.mixtapes();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(describeListing(first), reopenedListing());
+
+    const auto fresh = makeMixtape(9, "A fresh one", {{901, 2, "b"}, {902, 1, "a"}});
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a new entry", [&] { store.addTrackToLibrary(*trackAt(fresh, 0)); }},
+        {"a track before the others", [&] { store.addTrackToLibrary(*trackAt(fresh, 1)); }},
+        {"a track in the middle entry",
+         [&] {
+             store.addTrackToLibrary(*trackAt(makeMixtape(2, "Mixtape 2", {{299, 30, "late"}}), 0));
+         }},
+        {"a track removed",
+         [&] {
+             store.removeTrackFromLibrary(*trackAt(makeMixtape(1, "Mixtape 1", {{100, 1, "Track 0"}}), 0));
+         }},
+        {"a mixtape removed", [&] { store.removeMixtapeFromLibrary(*makeMixtape(3, "Mixtape 3", {})); }},
+        {"an entry without tracks", [&] { store.addMixtapeToLibrary(*makeMixtape(12, std::nullopt, {})); }},
+        {"a title changed in the handed-out list, then an entry added",
+         [&] {
+             store.mixtapeBuffer().front().dictionary()->at("title") = Value("Renamed");
+             store.addMixtapeToLibrary(*makeMixtape(13, "Last", {}));
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        apply();
+        const auto records = store.mixtapes();
+        EXPECT_EQ(describeListing(records), reopenedListing()) << change;
+        EXPECT_NE(records.front(), store.mixtapes().front()) << change << ": every listing is fresh";
+    }
+    const auto last = store.mixtapes();
+    ASSERT_EQ(last.size(), 6u);
+    EXPECT_EQ(last[0]->title(), std::nullopt);
+    EXPECT_EQ(last[5]->title(), std::optional<std::string>("Renamed"));
 }
 
 // --- The save worker ---------------------------------------------------------------------------
