@@ -123,9 +123,13 @@ bool ManualClockTest::runUntil(const std::function<bool()>& done) {
     return false;
 }
 
-bool ManualClockTest::waitForReadAhead(const media::AudioStreamer& streamer) {
+bool ManualClockTest::waitForReadAhead(const media::AudioStreamer& streamer,
+                                       const std::function<bool()>& orElse) {
     using State = media::AudioStreamerState;
     return runUntil([&] {
+        if (orElse && orElse()) {
+            return true;
+        }
         switch (streamer.state()) {
         case State::startingFileThread:
         case State::waitingForData:

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,9 +58,10 @@ class ManualClockTest : public ::testing::Test {
     // Runs the main loop (without moving the clock) until `done` holds, for at most 10 s of real time.
     bool runUntil(const std::function<bool()>& done);
     // Waits (real time, like runUntil) while the stream player loads or plays until it has read as
-    // far ahead as it may, so that the next move of the clock does not run its output dry because
-    // the data comes slowly; answers whether it came to that or left loading and playing.
-    bool waitForReadAhead(const media::AudioStreamer& streamer);
+    // far ahead as it may (or `orElse` holds), so that the next move of the clock does not run its
+    // output dry because the data comes slowly; answers whether it came to that, to `orElse`, or
+    // left loading and playing.
+    bool waitForReadAhead(const media::AudioStreamer& streamer, const std::function<bool()>& orElse = {});
 
     std::shared_ptr<core::ManualClock> clock_;
     std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();
