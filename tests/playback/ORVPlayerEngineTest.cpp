@@ -324,6 +324,10 @@ TEST_F(PlayerEngineTest, TheNaturalEndOfAStreamRepeatsMovesOnOrDoesNothing) {
 
 TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
     const auto& tone = mediatest::tone("long", longTone());
+    // Held back after half as much again as starting needs: once the stream has started and run
+    // dry, what is left to come before the hold-back cannot start it again.
+    constexpr std::size_t kHeldBackAfter =
+        media::AudioStreamer::kBuffersToStart * media::AudioStreamer::kBufferSize * 3 / 2;
     const struct {
         const char* name;
         tools::AudioAnswer answer;
@@ -334,7 +338,7 @@ TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
         {"dropped while not reachable", {tone.bytes, 200000}, std::nullopt, false},
         {"404 before playing", {tone.bytes}, tools::Override{.status = 404}, true},
         {"dropped while buffering and not reachable",
-         {tone.bytes, 100001, 100000, std::chrono::milliseconds(1000)},
+         {tone.bytes, kHeldBackAfter + 1, kHeldBackAfter, kHeldBack},
          std::nullopt,
          false},
     };
@@ -358,10 +362,13 @@ TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
         } else {
             ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
             if (c.answer.stallAfterBytes) {
-                // Far beyond what has come before the stall, at once: the stream runs dry. When it
-                // ran dry before the stall point (a slow server) it plays on by the clock until
-                // the stall empties it.
+                // Far beyond what comes before the hold-back, at once: the stream runs dry and
+                // buffers; the service goes on (and drops the connection) once it holds back.
                 clock_->advance(core::Duration(14.0));
+                ASSERT_TRUE(runUntil([&] {
+                    return recorder.lastStateIs(State::buffering) && service()->waitsUnderWay() > 0;
+                }));
+                service()->endWaits();
                 ASSERT_TRUE(playUntil([&] { return recorder.endedIdle(); }, 30));
                 const auto states = recorder.states();
                 ASSERT_EQ(std::vector<int>(states.end() - 4, states.end()), (std::vector<int>{6, 7, 8, 0}))
