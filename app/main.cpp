@@ -15,7 +15,9 @@
 #include "ui/Application.h"
 #include "ui/DesktopShell.h"
 
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
 
 namespace {
 
@@ -72,6 +74,14 @@ std::shared_ptr<ui::DesktopShell> openWindow() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // SIGINT and SIGTERM wait, blocked, until the application loop watches them (its watcher
+    // unblocks them): one sent while the window opens ends the program as cleanly as later. The
+    // threads started meanwhile keep them blocked, so they come to the main thread.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     logReachabilityOnceLaunched();
     services::DesktopMediaControls mediaControls;
     mediaControls.start();

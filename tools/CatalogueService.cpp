@@ -99,6 +99,7 @@ struct CatalogueService::State {
     std::condition_variable stopped;
     bool stopping = false;
     std::uint64_t waitsEnded = 0; // grows at every endWaits()
+    std::size_t waiting = 0;      // the delays and stalls under way
     std::vector<RecordedRequest> requests;
     std::map<std::string, Override, std::less<>> overrides;
     std::shared_ptr<CatalogueData> catalogue; // the one served: the sample or a generated one
@@ -292,6 +293,11 @@ void CatalogueService::endWaits() {
     state_->stopped.notify_all();
 }
 
+std::size_t CatalogueService::waitsUnderWay() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->waiting;
+}
+
 void CatalogueService::clearOverrides() {
     std::lock_guard lock(state_->mutex);
     state_->overrides.clear();
@@ -362,7 +368,9 @@ std::optional<Override> CatalogueService::State::overrideFor(const std::string& 
 bool CatalogueService::State::waitUnlessStopping(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex);
     const std::uint64_t ended = waitsEnded;
+    ++waiting;
     stopped.wait_for(lock, delay, [this, ended] { return stopping || waitsEnded != ended; });
+    --waiting;
     return !stopping;
 }
 

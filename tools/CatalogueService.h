@@ -129,6 +129,8 @@ class CatalogueService {
     void clearAudio();
     // Ends every delay and stall under way now; their answers go on. Later ones wait as set.
     void endWaits();
+    // How many delays and stalls are under way now (a test ends them once they have begun).
+    std::size_t waitsUnderWay() const;
 
     // Serves the generated catalogue from now on (a request under way finishes with the catalogue
     // it started with); useSampleCatalogue goes back to the one loaded by start().

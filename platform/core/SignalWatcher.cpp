@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace core {
@@ -54,6 +55,13 @@ SignalWatcher::SignalWatcher(std::vector<int> signals, Handler handler)
     }
     if (previous_.size() == signals_.size()) {
         thread_ = std::thread([this, fd = readFd_] { watch(fd); });
+        // A signal that came while blocked is delivered here, to the handler now in place.
+        sigset_t watched;
+        sigemptyset(&watched);
+        for (const int signal : signals_) {
+            sigaddset(&watched, signal);
+        }
+        ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
     }
 }
 

@@ -4,8 +4,11 @@
 // may do what a signal handler may not: take locks, stop the main run loop. The signal handler
 // that the watcher installs only writes the signal's number into a pipe, which is safe in any
 // thread at any moment; the watcher's thread reads the pipe and calls the handler. When the
-// watcher goes, its thread is joined and the signals get back the dispositions they had. One
-// watcher at a time per process; make and destroy it on one thread.
+// watcher goes, its thread is joined and the signals get back the dispositions they had. Once its
+// handler is in place, the watcher unblocks its signals on the thread that makes it: an entry
+// point may block them from its first line, so that one sent while it sets up waits, pending,
+// and reaches the handler then instead of ending the process. One watcher at a time per process;
+// make and destroy it on one thread.
 
 #include <functional>
 #include <signal.h>

@@ -400,6 +400,11 @@ std::optional<std::int64_t> AudioStreamer::dataOffset() const {
     return dataOffset_;
 }
 
+bool AudioStreamer::isReadAheadFull() const {
+    std::lock_guard lock(mutex_);
+    return transferPaused_ || endOfStream_;
+}
+
 void AudioStreamer::failWith(AudioStreamerErrorCode code) {
     if (stopRequested_) {
         return;

@@ -127,6 +127,11 @@ class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
     std::optional<std::int64_t> fileLength() const;
     // Where the audio data begins in the stream, once its first frame was decoded.
     std::optional<std::int64_t> dataOffset() const;
+    // Whether the reading thread has read as far ahead of the output as it may: the buffers are
+    // full (the transfer is held until the output thread frees one) or the whole stream, from its
+    // last opening, has arrived. While the output does not play (as when its clock stands still)
+    // this comes about as fast as the network delivers.
+    bool isReadAheadFull() const;
 
     // Observers of the state, called synchronously on the thread that changed it.
     ObserverToken addStateObserver(StateObserver observer);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +74,31 @@ TEST(SignalWatcherTest, GoingAwayGivesTheSignalItsFormerHandlerBack) {
     EXPECT_EQ(gOldHandlerCalls.load(), 1);
     EXPECT_EQ(watched.load(), 1);
     ::sigaction(SIGUSR1, &original, nullptr);
+}
+
+// As an entry point does while it sets up: the signal is blocked and comes before the watcher.
+TEST(SignalWatcherTest, ASignalThatCameWhileBlockedReachesTheHandlerOnceTheWatcherIsMade) {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+    ASSERT_EQ(::raise(SIGUSR1), 0); // pending on this thread
+    std::atomic<int> watched{0};
+    {
+        core::SignalWatcher watcher({SIGUSR1}, [&](int) {
+            ++watched;
+            core::RunLoop::main().post([] {});
+        });
+        ASSERT_TRUE(watcher.isWatching());
+        ASSERT_TRUE(
+            core::RunLoop::main().runUntil([&] { return watched.load() == 1; }, core::Duration(10.0)));
+        sigset_t now;
+        ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &now), 0);
+        EXPECT_FALSE(sigismember(&now, SIGUSR1)) << "unblocked once watched";
+    }
+    EXPECT_EQ(watched.load(), 1);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace

@@ -152,13 +152,15 @@ class StreamingTest : public AudioStreamerTest {
         return streamerFor(tools::AudioAnswer{tone.bytes});
     }
 
-    // Moves the clock on in quarter seconds, each time waiting until the output has caught up or
+    // Moves the clock on in quarter seconds, each time once the stream has read ahead (so the
+    // output never runs dry for want of data) and then waiting until the output has caught up or
     // the player has left playing, until `done` holds.
     bool playUntil(AudioStreamer& streamer, const std::function<bool()>& done, double limitSeconds = 60) {
         for (double t = 0; t < limitSeconds; t += 0.25) {
             if (done()) {
                 return true;
             }
+            waitForReadAhead(streamer);
             const double before = streamer.progress();
             clock_->advance(core::Duration(0.25));
             runUntil([&] {
@@ -223,6 +225,7 @@ TEST_F(StreamingTest, StopWhilePlayingBlocksUntilIdleAndReportsUserAction) {
     StreamRecorder recorder(streamer);
     streamer->start();
     ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
+    ASSERT_TRUE(waitForReadAhead(*streamer)) << "more than a second of audio ahead";
     clock_->advance(core::Duration(1.0));
     streamer->stop();
     EXPECT_TRUE(streamer->isIdle()) << "stop returns once idle";
@@ -268,7 +271,8 @@ TEST_F(StreamingTest, SeekReopensTheStreamAtTheBitRatesOffsetAndProgressCountsFr
     ASSERT_TRUE(playUntil(*streamer, [&] { return streamer->progress() >= 1.0; }));
 
     streamer->seekToTime(30);
-    ASSERT_TRUE(runUntil([&] { return recorder.sawState(State::stopping) && streamer->isPlaying(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return recorder.sawState(State::stopping) && recorder.lastStateIs(State::playing); }));
     EXPECT_EQ(streamer->stopReason(), media::AudioStreamerStopReason::temporary);
     const auto states = recorder.states();
     EXPECT_EQ(std::vector<int>(states.begin() + 4, states.end()), (std::vector<int>{7, 2, 4, 5}));
@@ -416,7 +420,7 @@ TEST_F(StreamingTest, OutOfDataWhilePlayingBuffersAndPlaysOnWhenDataComes) {
     // Ten seconds of clock while the server holds back after 100 kB (6 s of audio).
     clock_->advance(core::Duration(10.0));
     ASSERT_TRUE(runUntil([&] { return recorder.sawState(State::buffering); }));
-    ASSERT_TRUE(runUntil([&] { return streamer->isPlaying(); }));
+    ASSERT_TRUE(runUntil([&] { return recorder.lastStateIs(State::playing); }));
     const auto states = recorder.states();
     EXPECT_EQ(std::vector<int>(states.begin() + 3, states.end()), (std::vector<int>{5, 6, 5}));
     streamer->stop();

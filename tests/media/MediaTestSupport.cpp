@@ -3,6 +3,7 @@
 #include "core/RunLoop.h"
 #include "media/AudioOutput.h"
 #include "media/AudioSession.h"
+#include "media/AudioStreamer.h"
 #include "media/TestAudioOutput.h"
 #include "support/TempDir.h"
 
@@ -120,6 +121,26 @@ bool ManualClockTest::runUntil(const std::function<bool()>& done) {
         }
     }
     return false;
+}
+
+bool ManualClockTest::waitForReadAhead(const media::AudioStreamer& streamer,
+                                       const std::function<bool()>& orElse) {
+    using State = media::AudioStreamerState;
+    return runUntil([&] {
+        if (orElse && orElse()) {
+            return true;
+        }
+        switch (streamer.state()) {
+        case State::startingFileThread:
+        case State::waitingForData:
+        case State::waitingForQueueToStart:
+        case State::playing:
+        case State::buffering:
+            return streamer.isReadAheadFull();
+        default:
+            return true;
+        }
+    });
 }
 
 } // namespace mediatest

@@ -13,10 +13,15 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace media {
+class AudioStreamer;
+}
 
 namespace mediatest {
 
@@ -52,6 +57,11 @@ class ManualClockTest : public ::testing::Test {
                       core::Duration step = core::Duration(0.1));
     // Runs the main loop (without moving the clock) until `done` holds, for at most 10 s of real time.
     bool runUntil(const std::function<bool()>& done);
+    // Waits (real time, like runUntil) while the stream player loads or plays until it has read as
+    // far ahead as it may (or `orElse` holds), so that the next move of the clock does not run its
+    // output dry because the data comes slowly; answers whether it came to that, to `orElse`, or
+    // left loading and playing.
+    bool waitForReadAhead(const media::AudioStreamer& streamer, const std::function<bool()>& orElse = {});
 
     std::shared_ptr<core::ManualClock> clock_;
     std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();

@@ -68,6 +68,12 @@ class StreamRecorder {
         }
         return false;
     }
+    // Whether the last change its observer saw was to `state` (the state itself changes just
+    // before the observers are called, so a test that reads the changes waits for this).
+    bool lastStateIs(media::AudioStreamerState state) const {
+        const auto all = changes();
+        return !all.empty() && all.back().state == state;
+    }
     // Whether the player has come back to idle after starting, as its observer saw it (the
     // state itself turns idle just before the observers are called).
     bool endedIdle() const {

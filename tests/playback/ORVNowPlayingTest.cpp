@@ -107,6 +107,7 @@ class NowPlayingTest : public mediatest::ManualClockTest {
         player->downloader = std::make_unique<ORVTrackDownloadController>(library);
     }
     void TearDown() override {
+        service()->endWaits(); // a hold-back that a failed test left under way
         if (window) {
             window->setRootViewController(nullptr);
         }
@@ -654,6 +655,8 @@ TEST_F(NowPlayingTest, ThePickersAnswerQueuesTheTracksInOrderAndWritesThePickedM
         service()->setAudio(path, {mediatest::tone("short", tonemp3::steadyTone(5.0)).bytes});
         tracks.push_back(addTrack(picked, net::URL::parse(service()->baseURL() + path), 5));
     }
+    // The first download (the last track) is held back until the queue has been looked at.
+    service()->setOverride(path, tools::Override{.delay = std::chrono::minutes(10)});
     ORVCachedImageController::cacheImage(squareImage(ui::Color::rgb(20, 160, 60)),
                                          "mixtape-" + std::to_string(picked->identifier()));
     showPlayer(tracks[0]);
@@ -689,7 +692,12 @@ TEST_F(NowPlayingTest, ThePickersAnswerQueuesTheTracksInOrderAndWritesThePickedM
     EXPECT_EQ(finished, 0) << "the track plays on and the bar stays";
     EXPECT_EQ(player->track(), other);
     core::NotificationCenter::defaultCenter().removeObserver(this);
-    ASSERT_TRUE(runUntil([&] { return player->downloader->downloadQueue().empty(); }));
+    ASSERT_TRUE(runUntil([&] {
+        if (service()->waitsUnderWay() > 0) {
+            service()->endWaits();
+        }
+        return player->downloader->downloadQueue().empty();
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------

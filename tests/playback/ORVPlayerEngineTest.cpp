@@ -35,9 +35,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +104,7 @@ class PlayerEngineTest : public mediatest::ManualClockTest {
     }
     void TearDown() override {
         core::NotificationCenter::defaultCenter().removeObserver(this);
+        service()->endWaits(); // a hold-back that a failed test left under way
         player.reset();
         ui::AlertView::resetForTesting();
         ui::Application::sharedApplication().resetToDefaults();
@@ -149,9 +152,14 @@ class PlayerEngineTest : public mediatest::ManualClockTest {
 
     // Moves the clock on in quarter seconds for `seconds`, each time waiting (real time) until the
     // quarter second has been played when something plays, and letting the output fill again, so
-    // that every tick reads the position the clock stands for.
+    // that every tick reads the position the clock stands for. Each step waits first until the
+    // stream has read ahead, unless the service holds it back, so that data coming slowly does
+    // not run it dry.
     void playFor(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.25) {
+            if (const auto streamer = player->audioStreamer(); streamer && service()->waitsUnderWay() == 0) {
+                waitForReadAhead(*streamer, [] { return service()->waitsUnderWay() > 0; });
+            }
             const auto before = listener_->framesHeard();
             clock_->advance(core::Duration(0.25));
             runUntil(
@@ -193,6 +201,15 @@ class PlayerEngineTest : public mediatest::ManualClockTest {
     double sliderMaximum() const { return player->progressView()->progressSlider()->maximumValue(); }
     ORVPlayerControlsView& controls() const { return *player->controlsView(); }
     std::size_t timers() const { return core::RunLoop::main().scheduledTimerCount(); }
+
+    // A hold-back of the service that only endHoldBackUnderWay() ends (or the service stopping).
+    static constexpr std::chrono::milliseconds kHeldBack{std::chrono::minutes(10)};
+    // Ends the service's hold-backs that are under way now.
+    static void endHoldBackUnderWay() {
+        if (service()->waitsUnderWay() > 0) {
+            service()->endWaits();
+        }
+    }
 
     // The catalogue host as the application delegate's monitor reports it.
     void setReachable(bool reachable) {
@@ -307,6 +324,10 @@ TEST_F(PlayerEngineTest, TheNaturalEndOfAStreamRepeatsMovesOnOrDoesNothing) {
 
 TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
     const auto& tone = mediatest::tone("long", longTone());
+    // Held back after half as much again as starting needs: once the stream has started and run
+    // dry, what is left to come before the hold-back cannot start it again.
+    constexpr std::size_t kHeldBackAfter =
+        media::AudioStreamer::kBuffersToStart * media::AudioStreamer::kBufferSize * 3 / 2;
     const struct {
         const char* name;
         tools::AudioAnswer answer;
@@ -317,7 +338,7 @@ TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
         {"dropped while not reachable", {tone.bytes, 200000}, std::nullopt, false},
         {"404 before playing", {tone.bytes}, tools::Override{.status = 404}, true},
         {"dropped while buffering and not reachable",
-         {tone.bytes, 100001, 100000, std::chrono::milliseconds(1000)},
+         {tone.bytes, kHeldBackAfter + 1, kHeldBackAfter, kHeldBack},
          std::nullopt,
          false},
     };
@@ -334,14 +355,20 @@ TEST_F(PlayerEngineTest, StreamFailuresFollowTheirPaths) {
         auto streamer = player->audioStreamer();
         mediatest::StreamRecorder recorder(streamer);
         if (c.override) {
-            ASSERT_TRUE(runUntil([&] { return recorder.endedIdle() && isLoaded(); }));
+            // The failing stream may have ended before the recorder was attached; play() started
+            // it, so idle again means it has ended. Its end is known here once the player has
+            // reacted to it.
+            ASSERT_TRUE(runUntil([&] { return streamer->isIdle() && isLoaded(); }));
         } else {
             ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
             if (c.answer.stallAfterBytes) {
-                // Far beyond what has come before the stall, at once: the stream runs dry. When it
-                // ran dry before the stall point (a slow server) it plays on by the clock until
-                // the stall empties it.
+                // Far beyond what comes before the hold-back, at once: the stream runs dry and
+                // buffers; the service goes on (and drops the connection) once it holds back.
                 clock_->advance(core::Duration(14.0));
+                ASSERT_TRUE(runUntil([&] {
+                    return recorder.lastStateIs(State::buffering) && service()->waitsUnderWay() > 0;
+                }));
+                service()->endWaits();
                 ASSERT_TRUE(playUntil([&] { return recorder.endedIdle(); }, 30));
                 const auto states = recorder.states();
                 ASSERT_EQ(std::vector<int>(states.end() - 4, states.end()), (std::vector<int>{6, 7, 8, 0}))
@@ -634,17 +661,21 @@ TEST_F(PlayerEngineTest, ThePlayStateRunsAtMostOneTimerAndTurningItOffTwiceLeave
     EXPECT_FALSE(player->isPlaying());
 
     // Buffering turns the play state off; the stream playing again turns it on. The service holds
-    // back long enough for the main thread to see the buffering on a busy machine.
+    // back after 100 kB until the test lets it go on: played on by the clock, the stream runs dry
+    // there at the latest, and stays so while the main thread sees the buffering. (Data that comes
+    // slowly may run it dry earlier too, and it plays again when enough has come.)
     const auto& tone = mediatest::tone("long", longTone());
-    play(servedTrack({tone.bytes, std::nullopt, 100000, std::chrono::milliseconds(1500)}, 40));
+    play(servedTrack({tone.bytes, std::nullopt, 100000, kHeldBack}, 40));
     ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
-    clock_->advance(core::Duration(10.0));
-    ASSERT_TRUE(runUntil([&] { return player->isTrackLoading(); }));
+    ASSERT_TRUE(playUntil([&] { return player->isTrackLoading(); }, 30));
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(timers(), 0u);
     EXPECT_TRUE(overlayShown());
     EXPECT_FALSE(playAndPauseEnabled());
-    ASSERT_TRUE(runUntil([&] { return isLoaded(); }));
+    ASSERT_TRUE(runUntil([&] {
+        endHoldBackUnderWay();
+        return isLoaded();
+    }));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(timers(), 1u);
 }

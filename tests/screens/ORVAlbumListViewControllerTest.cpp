@@ -107,7 +107,8 @@ class AlbumGridTest : public testsupport::UITestFixture {
         ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {
-        settle(100ms); // late answers land on the screens of this test
+        service()->endWaits(); // a hold-back that a failed test left under way
+        settle(100ms);         // late answers land on the screens of this test
         if (window) {
             window->setRootViewController(nullptr);
         }
@@ -133,6 +134,20 @@ class AlbumGridTest : public testsupport::UITestFixture {
         return screen;
     }
 
+    // Runs the main loop until `condition` holds, ending the service's delays that are under way
+    // whenever it looks again (every millisecond), for at most 20 s.
+    static bool waitLettingDelaysEnd(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (core::RunLoop::main().runUntil(condition, 1ms)) {
+                return true;
+            }
+            if (service()->waitsUnderWay() > 0) {
+                service()->endWaits();
+            }
+        }
+        return false;
+    }
     static void settle(std::chrono::milliseconds time) {
         core::RunLoop::main().runUntil([] { return false; }, time);
     }
@@ -658,11 +673,12 @@ void save(const ui::Image& image, const std::string& name) {
 
 TEST_F(AlbumGridTest, RendersNewReleasesWithCoversAndFooterAndTheErrorCover) {
     service()->useGeneratedCatalogue({.newReleases = 4});
+    // Every page is held back until the test lets it go on: the first one at once, the next one
+    // (which the last tile asks for at once) once the screen has been drawn.
+    service()->setOverride(kNewReleases, {.delay = std::chrono::minutes(10)});
     show<ORVNewReleasesViewController>();
-    service()->setOverride(kNewReleases, {.delay = 0ms});
-    ASSERT_TRUE(waitForMixtapes(4));
-    // The last tile asks for the next page at once; it stays on its way while the screen is drawn.
-    service()->setOverride(kNewReleases, {.delay = 10000ms});
+    // Only the first page's delay is ended here: the next page is asked once it has come.
+    ASSERT_TRUE(waitLettingDelaysEnd([&] { return grid->mixtapes().size() == 4; }));
     ASSERT_TRUE(waitFor([&] {
         window->layoutIfNeeded();
         const auto cells = collection().visibleCells();
@@ -688,8 +704,8 @@ TEST_F(AlbumGridTest, RendersNewReleasesWithCoversAndFooterAndTheErrorCover) {
     ASSERT_TRUE(footer) << "the footer row";
     EXPECT_NEAR(footer->midX(), 320, 16);
 
-    settle(3500ms); // the held page answers (empty: the list ends)
-    ASSERT_TRUE(waitFor([&] { return grid->isAtBottomOfList(); }));
+    // The held page answers (empty: the list ends).
+    ASSERT_TRUE(waitLettingDelaysEnd([&] { return grid->isAtBottomOfList(); }));
     setReachable(true);
     setReachable(false);
     window->layoutIfNeeded();

@@ -322,8 +322,9 @@ TEST_F(MixtapeScreenTest, LoadsWithItsItemsHeaderAndTableBehindWhichTheHeaderLie
 
 TEST_F(MixtapeScreenTest, ARecordWithTracksListsAtOnceWithItsCachedCoverBlurredAndNoRequest) {
     storeCover(101);
-    auto screen = show(fullRecord(101));
-    service()->clearRequests();
+    const auto record = fullRecord(101);
+    service()->clearRequests(); // the test's own fetch; what showing asks for comes after
+    auto screen = show(record);
     EXPECT_FALSE(isCovered(*screen));
     EXPECT_EQ(
         rowTitles(*screen),

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,7 +38,9 @@ LMSidebarSearchEntries resultsFor(const std::string& text) {
 
 // A delegate that records what it is asked (on the search queue's worker) and answers within its
 // call, within its call while it waits for the test (before or after the wait), or later, when
-// the test calls the callbacks it kept.
+// the test calls the callbacks it kept. Answering before the wait also waits for the test first,
+// so the answer is queued once the clock's turn that started the call is over (that turn runs
+// what the main queue holds): the test decides when the answer lands on the main queue.
 class TestDelegate : public LMSidebarSearchViewControllerDelegate {
   public:
     enum class Mode { withinCall, answerThenWait, waitThenAnswer, later };
@@ -55,6 +58,7 @@ class TestDelegate : public LMSidebarSearchViewControllerDelegate {
             answer(lock, callback, text);
             break;
         case Mode::answerThenWait:
+            waitForRelease(lock);
             answer(lock, callback, text);
             waitForRelease(lock);
             break;
@@ -83,8 +87,6 @@ class TestDelegate : public LMSidebarSearchViewControllerDelegate {
     void setMode(Mode mode) {
         std::lock_guard lock(mutex_);
         mode_ = mode;
-        released_ = false;
-        waiting_ = false;
     }
     Strings asked() {
         std::lock_guard lock(mutex_);
@@ -98,13 +100,20 @@ class TestDelegate : public LMSidebarSearchViewControllerDelegate {
     bool waitUntilReturned(int n) {
         return waitFor([&] { return returned_ >= n; });
     }
-    // Waits until a call waits for release.
-    bool waitUntilWaiting() {
-        return waitFor([&] { return waiting_; });
+    // Waits until calls have begun to wait for release n times in all.
+    bool waitUntilWaiting(int n) {
+        return waitFor([&] { return waits_ >= n; });
     }
+    // Lets the current wait (or the next one, when none is waiting) go on.
     void release() {
         std::lock_guard lock(mutex_);
-        released_ = true;
+        ++releases_;
+        changed_.notify_all();
+    }
+    // Lets every wait go on, now and later.
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        releases_ = std::numeric_limits<int>::max();
         changed_.notify_all();
     }
     // The callback of the i-th call kept in the later mode.
@@ -122,10 +131,9 @@ class TestDelegate : public LMSidebarSearchViewControllerDelegate {
         lock.lock();
     }
     void waitForRelease(std::unique_lock<std::mutex>& lock) {
-        waiting_ = true;
+        const int wait = ++waits_;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
-        waiting_ = false;
+        changed_.wait(lock, [&] { return releases_ >= wait; });
     }
     template <class Predicate> bool waitFor(Predicate predicate) {
         std::unique_lock lock(mutex_);
@@ -138,8 +146,8 @@ class TestDelegate : public LMSidebarSearchViewControllerDelegate {
     Strings asked_;
     bool askedOnMainThread_ = false;
     int returned_ = 0;
-    bool waiting_ = false;
-    bool released_ = false;
+    int waits_ = 0;
+    int releases_ = 0;
     std::vector<Callback> pending_;
 };
 
@@ -151,7 +159,7 @@ class SidebarSearchTest : public testsupport::UITestFixture {
         makeShell();
     }
     void TearDown() override {
-        delegate->release();
+        delegate->releaseAll();
         shell.reset(); // waits for the search queue
         UITestFixture::TearDown();
     }
@@ -240,9 +248,13 @@ TEST_F(SidebarSearchTest, AKeyDuringTheDelegateCallDropsAnAnswerGivenWithinTheCa
         beginSearch();
         keys().typeText("a");
         advance(LMSidebarSearchViewController::kDefaultSearchDelay);
-        ASSERT_TRUE(delegate->waitUntilWaiting());
+        ASSERT_TRUE(delegate->waitUntilWaiting(1));
+        if (mode == TestDelegate::Mode::answerThenWait) {
+            delegate->release(); // answers, then waits again
+            ASSERT_TRUE(delegate->waitUntilWaiting(2));
+        }
         keys().typeText("b");
-        delegate->setMode(TestDelegate::Mode::withinCall); // releases the waiting call
+        delegate->setMode(TestDelegate::Mode::withinCall); // for the next search
         delegate->release();
         ASSERT_TRUE(delegate->waitUntilReturned(1));
         runLoopTurn();
