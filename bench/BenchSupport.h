@@ -1,12 +1,14 @@
 #pragma once
 
 // What several benchmarks share: the local catalogue service standing in for the catalogue, with
-// the application's build settings and trust pointed at it in a temporary home, and a photo-like
-// version of a cover. Main thread.
+// the application's build settings and trust pointed at it in a temporary home, a photo-like
+// version of a cover, and an audio output that notes when its first samples come. Main thread.
 
 #include "catalog/ORVBuildSettings.h"
 #include "core/Folders.h"
 #include "core/Platform.h"
+#include "media/AudioOutput.h"
+#include "media/NullAudioOutput.h"
 #include "tools/CatalogueService.h"
 #include "ui/Image.h"
 
@@ -14,10 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 
 namespace bench {
@@ -62,6 +67,39 @@ class LocalCatalogue {
     std::filesystem::path home_;
     std::unique_ptr<tools::CatalogueService> service_;
     bool started_ = false;
+};
+
+// A null output at the real-time pace that notes in `firstWrite` (when it is not null) the steady
+// clock's time at which the first samples were written to it; any thread.
+class FirstSamplesOutput final : public media::AudioOutput {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit FirstSamplesOutput(std::atomic<Clock::rep>* firstWrite) : firstWrite_(firstWrite) {}
+    bool open(const media::AudioFormat& format) override { return inner_.open(format); }
+    std::size_t write(std::span<const std::int16_t> samples) override {
+        if (!samples.empty() && firstWrite_ != nullptr) {
+            Clock::rep expected = 0;
+            firstWrite_->compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
+        }
+        return inner_.write(samples);
+    }
+    void start() override { inner_.start(); }
+    void pause() override { inner_.pause(); }
+    void flush() override { inner_.flush(); }
+    bool drain() override { return inner_.drain(); }
+    void interrupt() override { inner_.interrupt(); }
+    void close() override { inner_.close(); }
+    std::int64_t framesPlayed() override { return inner_.framesPlayed(); }
+    std::size_t framesQueued() override { return inner_.framesQueued(); }
+    bool isStarted() const override { return inner_.isStarted(); }
+    const media::AudioFormat& format() const override { return inner_.format(); }
+    void setSampleObserver(SampleObserver observer) override {
+        inner_.setSampleObserver(std::move(observer));
+    }
+
+  private:
+    media::NullAudioOutput inner_;
+    std::atomic<Clock::rep>* firstWrite_;
 };
 
 // The cover with grain added (each pixel's channels moved by up to +-24), which compresses as

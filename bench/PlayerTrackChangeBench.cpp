@@ -6,6 +6,7 @@
 // from the change to the first samples of the new stream reaching its audio output, goal under
 // 250 ms. Audio goes to null outputs at the real-time pace.
 
+#include "BenchSupport.h"
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVBuildSettings.h"
 #include "catalog/ORVMixtape.h"
@@ -38,37 +39,6 @@ std::atomic<int> gOutputsMade{0};
 std::atomic<int> gWatchedOutput{-1};
 std::atomic<Clock::rep> gFirstSamples{0};
 
-// A null output at the real-time pace that notes when the watched output gets its first samples.
-class TimingOutput final : public media::AudioOutput {
-  public:
-    TimingOutput() : index_(++gOutputsMade) {}
-    bool open(const media::AudioFormat& format) override { return inner_.open(format); }
-    std::size_t write(std::span<const std::int16_t> samples) override {
-        if (!samples.empty() && index_ == gWatchedOutput.load()) {
-            Clock::rep expected = 0;
-            gFirstSamples.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
-        }
-        return inner_.write(samples);
-    }
-    void start() override { inner_.start(); }
-    void pause() override { inner_.pause(); }
-    void flush() override { inner_.flush(); }
-    bool drain() override { return inner_.drain(); }
-    void interrupt() override { inner_.interrupt(); }
-    void close() override { inner_.close(); }
-    std::int64_t framesPlayed() override { return inner_.framesPlayed(); }
-    std::size_t framesQueued() override { return inner_.framesQueued(); }
-    bool isStarted() const override { return inner_.isStarted(); }
-    const media::AudioFormat& format() const override { return inner_.format(); }
-    void setSampleObserver(SampleObserver observer) override {
-        inner_.setSampleObserver(std::move(observer));
-    }
-
-  private:
-    const int index_;
-    media::NullAudioOutput inner_;
-};
-
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::shared_ptr<ORVTrack> trackAt(const std::string& url, std::int32_t identifier) {
@@ -97,26 +67,13 @@ void report(const char* what, std::vector<double> values, const char* goal) {
 
 int main() {
     auto& loop = core::RunLoop::main();
-    const auto home = std::filesystem::temp_directory_path() / ("orvalo-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    core::Folders::setHome(home);
-
-    const auto compiled = ORVBuildSettings::compiled();
-    tools::CatalogueService::Options options;
-    options.password = compiled.catalogPassword;
-    options.searchToken = compiled.searchAuthToken;
     int status = 0;
     {
-        tools::CatalogueService service(options);
-        if (!service.start()) {
-            std::fprintf(stderr, "cannot start the catalogue service: %s\n", service.startError().c_str());
+        bench::LocalCatalogue local("orvalo-bench");
+        if (!local.ok()) {
             return 1;
         }
-        core::Platform::setExtraTrustedCAFile(service.caCertificateFile());
-        auto settings = compiled;
-        settings.catalogHost = service.host();
-        settings.searchHost = service.host();
-        ORVBuildSettings::overrideForTesting(settings);
+        tools::CatalogueService& service = local.service();
 
         const auto tone = tonemp3::encodeTone(tonemp3::steadyTone(60.0, 440.0, 128));
         if (!tone) {
@@ -126,7 +83,12 @@ int main() {
         service.setAudio("/media/tracks/2.mp3", tools::AudioAnswer{tone->bytes});
         const std::shared_ptr<ORVTrack> tracks[] = {trackAt(service.baseURL() + "/media/tracks/1.mp3", 1),
                                                     trackAt(service.baseURL() + "/media/tracks/2.mp3", 2)};
-        media::AudioOutput::setFactory([] { return std::make_unique<TimingOutput>(); });
+        // Only the output the new stream player makes notes its first samples.
+        media::AudioOutput::setFactory([] {
+            const int index = ++gOutputsMade;
+            return std::make_unique<bench::FirstSamplesOutput>(index == gWatchedOutput.load() ? &gFirstSamples
+                                                                                              : nullptr);
+        });
 
         auto player = ORVPlayerViewController::create();
         player->view();
@@ -171,7 +133,6 @@ int main() {
         player.reset();
         loop.runOnce();
         media::AudioOutput::setFactory(nullptr);
-        ORVBuildSettings::overrideForTesting(std::nullopt);
 
         if (!blocked.empty()) {
             std::printf("change of track while a stream plays, on 127.0.0.1 over HTTPS, %zu changes\n",
@@ -181,6 +142,5 @@ int main() {
         }
     }
     core::Folders::setHome(std::nullopt);
-    std::filesystem::remove_all(home);
     return status;
 }

@@ -4,6 +4,7 @@
 // once for what the process sets up for every later one); the goal is a median under 30 ms for the
 // starts after it.
 
+#include "BenchSupport.h"
 #include "core/Platform.h"
 #include "core/RunLoop.h"
 #include "media/AudioStreamer.h"
@@ -21,37 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A null output at the real-time pace that notes when the first samples reach it.
-class TimingOutput final : public media::AudioOutput {
-  public:
-    explicit TimingOutput(std::atomic<Clock::rep>* firstWrite) : firstWrite_(firstWrite) {}
-    bool open(const media::AudioFormat& format) override { return inner_.open(format); }
-    std::size_t write(std::span<const std::int16_t> samples) override {
-        if (!samples.empty()) {
-            Clock::rep expected = 0;
-            firstWrite_->compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
-        }
-        return inner_.write(samples);
-    }
-    void start() override { inner_.start(); }
-    void pause() override { inner_.pause(); }
-    void flush() override { inner_.flush(); }
-    bool drain() override { return inner_.drain(); }
-    void interrupt() override { inner_.interrupt(); }
-    void close() override { inner_.close(); }
-    std::int64_t framesPlayed() override { return inner_.framesPlayed(); }
-    std::size_t framesQueued() override { return inner_.framesQueued(); }
-    bool isStarted() const override { return inner_.isStarted(); }
-    const media::AudioFormat& format() const override { return inner_.format(); }
-    void setSampleObserver(SampleObserver observer) override {
-        inner_.setSampleObserver(std::move(observer));
-    }
-
-  private:
-    media::NullAudioOutput inner_;
-    std::atomic<Clock::rep>* firstWrite_;
-};
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -73,7 +43,8 @@ int main() {
     const std::string url = service.baseURL() + "/media/tracks/1.mp3";
 
     std::atomic<Clock::rep> firstWrite{0};
-    media::AudioOutput::setFactory([&firstWrite] { return std::make_unique<TimingOutput>(&firstWrite); });
+    media::AudioOutput::setFactory(
+        [&firstWrite] { return std::make_unique<bench::FirstSamplesOutput>(&firstWrite); });
 
     constexpr int kRuns = 30;
     std::vector<double> toSamples;

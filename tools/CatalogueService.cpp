@@ -251,6 +251,11 @@ std::vector<RecordedRequest> CatalogueService::requests() const {
     return state_->requests;
 }
 
+std::size_t CatalogueService::requestCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests.size();
+}
+
 std::vector<RecordedRequest> CatalogueService::requestsTo(std::string_view path) const {
     std::vector<RecordedRequest> out;
     std::lock_guard lock(state_->mutex);

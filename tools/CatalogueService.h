@@ -119,6 +119,8 @@ class CatalogueService {
     std::filesystem::path caCertificateFile() const;
 
     std::vector<RecordedRequest> requests() const;
+    // How many requests have been recorded, without copying them.
+    std::size_t requestCount() const;
     // The recorded requests whose decoded path is path.
     std::vector<RecordedRequest> requestsTo(std::string_view path) const;
     void clearRequests();

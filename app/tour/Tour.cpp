@@ -201,10 +201,9 @@ void Tour::addSteps() {
                           holdAudio(*tracks[kStalledTrack], 0.5);
                           clickView(*picker()->navigationController()->navigationBar()->rightButton());
                       }});
-    steps_.push_back(
-        {"the alert that the mixtape is downloading", "",
-         [picker] { return picker() == nullptr && ui::AlertView::visibleAlert() != nullptr; },
-         [this] { clickView(*ui::AlertView::visibleAlert()->buttonAtIndex(0)); }});
+    steps_.push_back({"the alert that the mixtape is downloading", "",
+                      [picker] { return picker() == nullptr && ui::AlertView::visibleAlert() != nullptr; },
+                      [this] { clickView(*ui::AlertView::visibleAlert()->buttonAtIndex(0)); }});
     steps_.push_back({"the mixtape again", "",
                       [this] {
                           return ui::AlertView::visibleAlert() == nullptr &&
@@ -304,9 +303,13 @@ void Tour::holdAudio(const ORVTrack& track, double part) {
     if (!track.playURL()) {
         return;
     }
-    const auto tone = tonemp3::encodeTone(tonemp3::steadyTone(60, 330));
+    if (heldTone_.empty()) {
+        if (auto tone = tonemp3::encodeTone(tonemp3::steadyTone(60, 330))) {
+            heldTone_ = std::move(tone->bytes);
+        }
+    }
     tools::AudioAnswer answer;
-    answer.bytes = tone ? tone->bytes : std::string();
+    answer.bytes = heldTone_;
     answer.stallAfterBytes = static_cast<std::size_t>(static_cast<double>(answer.bytes.size()) * part);
     answer.stall = std::chrono::hours(1);
     service_.setAudio(std::string(track.playURL()->path()), std::move(answer));
@@ -372,7 +375,7 @@ bool Tour::hasSettled(double time) {
         seenGeneration_ = generation;
         drawnQuietSince_ = time;
     }
-    const std::size_t requests = service_.requests().size();
+    const std::size_t requests = service_.requestCount();
     if (requests != seenRequests_) {
         seenRequests_ = requests;
         serviceQuietSince_ = time;

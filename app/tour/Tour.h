@@ -98,6 +98,7 @@ class Tour {
     double drawnQuietSince_ = 0;
     double serviceQuietSince_ = 0;
 
+    std::string heldTone_; // the audio of the held downloads, made once
     std::shared_ptr<core::Timer> timer_;
     std::vector<std::string> written_;
     bool succeeded_ = false;
