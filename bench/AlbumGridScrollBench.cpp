@@ -9,6 +9,7 @@
 // 1,000 items and the query for the visible rectangle, as each frame runs them. Goal: a frame's
 // median under 8 ms.
 
+#include "Timing.h"
 #include "catalog/ORVArtist.h"
 #include "catalog/ORVMixtape.h"
 #include "core/Date.h"
@@ -39,22 +40,9 @@ constexpr int kCoverSide = 600;
 constexpr double kStep = 20;
 constexpr int kFramesMeasured = 1500; // 30,000 points: about 140 rows pass by
 
-double millisecondsOf(const auto& work) {
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-struct Figures {
-    double median;
-    double p90;
-    double worst;
-};
-
-Figures summary(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back()};
-}
+using bench::Figures;
+using bench::millisecondsOf;
+using bench::summary;
 
 net::URL coverURL(int cover) {
     return net::URL::parse("https://127.0.0.1:4443/covers/mixtapes/" + std::to_string(cover) + "-huge.jpg")

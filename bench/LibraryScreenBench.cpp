@@ -10,6 +10,7 @@
 // first use is reported apart. Goals: the appearance under 30 ms and a frame under 8 ms (medians). Run it
 // from build/release/bench.
 
+#include "Timing.h"
 #include "catalog/ORVFileManagerAdditions.h"
 #include "core/Folders.h"
 #include "core/PropertyList.h"
@@ -35,21 +36,9 @@ namespace {
 constexpr int kMixtapes = 1000;
 constexpr int kTracksPerMixtape = 10;
 
-double millisecondsOf(const auto& work) {
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-struct Figures {
-    double median;
-    double p90;
-};
-
-Figures summary(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
-}
+using bench::Figures;
+using bench::millisecondsOf;
+using bench::summary;
 
 // Titles that begin with letters of both cases, digits, accented letters and punctuation.
 std::string titleOf(int m) {

@@ -7,6 +7,7 @@
 // bar with its title, back button and right item over the screen's table), where the frame's
 // layout pass also runs the screen's layout pass and hands it to the navigation controller.
 
+#include "Timing.h"
 #include "core/RunLoop.h"
 #include "shell/ORVTableViewController.h"
 #include "ui/BarButtonItem.h"
@@ -60,21 +61,9 @@ class SubtitleScreen : public ORVTableViewController {
     int rows_;
 };
 
-double millisecondsOf(const auto& work) {
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-struct Figures {
-    double median;
-    double p90;
-};
-
-Figures summary(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[samples.size() * 9 / 10]};
-}
+using bench::Figures;
+using bench::millisecondsOf;
+using bench::summary;
 
 enum class Setting { alone, navigationStack };
 
