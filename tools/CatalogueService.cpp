@@ -30,6 +30,8 @@ namespace {
 constexpr std::size_t kWorkerThreads = 64; // every connection of a test's burst gets its own worker
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr int kListenBacklog = 256; // a burst of connections waits instead of being refused
+// An idle connection stays open this long; stopping waits for the open connections to end.
+constexpr time_t kKeepAliveSeconds = 1;
 
 // The server with access to its listening socket, whose backlog the library fixes too small for
 // bursts of connections.
@@ -163,7 +165,7 @@ bool CatalogueService::start() {
         return false;
     }
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server->set_keep_alive_timeout(s.options.keepAliveSeconds);
+    server->set_keep_alive_timeout(kKeepAliveSeconds);
     server->set_tcp_nodelay(true); // the head and the body go out as separate writes
     const auto handler = [&s](const httplib::Request& request, httplib::Response& response) {
         s.dispatch(request, response);

@@ -93,9 +93,6 @@ class CatalogueService {
         std::string password = {};
         std::string searchToken = {}; // the search's "auth_token"
         std::filesystem::path catalogueFile = defaultCatalogueFile();
-        // How long a connection stays open without a request, in whole seconds (0: a few ms);
-        // stopping waits for the open connections to end, so it is short.
-        int keepAliveSeconds = 1;
     };
 
     // The sample catalogue kept with the sources (tools/data/catalogue.json).

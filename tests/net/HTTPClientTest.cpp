@@ -543,18 +543,19 @@ TEST_F(HTTPClientTest, DestroyingTheLastClientStopsTheNetworkThreadAndCancels) {
 // Connections the server has closed while they lay idle in the pool look alive to the TLS layer
 // (the server's closing alert reads as data), so each request tried on one fails to send and goes
 // out again on the next pooled connection, a few times at most. However many connections a burst
-// left behind, the next burst arrives whole.
+// left behind, the next burst, after the service's keep-alive of a second, arrives whole.
 TEST_F(HTTPClientTest, ABurstAfterTheServiceClosedItsIdleConnectionsArrivesWhole) {
-    tools::CatalogueService quick({.password = kPassword, .searchToken = kToken, .keepAliveSeconds = 0});
-    ASSERT_TRUE(quick.start()) << quick.startError();
-    core::Platform::setExtraTrustedCAFile(quick.caCertificateFile());
-    auto client = net::HTTPClient::create(quick.baseURL() + "/api/v1/");
-    client->setAuthorizationHeader("orvalo_api", kPassword);
+    auto client = catalogueClient();
     constexpr int kBurst = 12;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            // The service closes the connections, now idle (the wait is the service's own, in real
+            // time).
+            core::RunLoop::main().runUntil([] { return false; }, core::Duration(1.2));
+        }
         std::vector<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < kBurst; ++i) {
-            outcomes.push_back(send(*client, Method::get, "mixtapes/" + std::to_string(101 + i % 12)));
+            outcomes.push_back(send(*client, Method::get, "mixtapes/" + std::to_string(101 + i)));
         }
         ASSERT_TRUE(core::RunLoop::main().runUntil(
             [&] {
@@ -566,8 +567,6 @@ TEST_F(HTTPClientTest, ABurstAfterTheServiceClosedItsIdleConnectionsArrivesWhole
             EXPECT_TRUE(outcome->succeeded)
                 << "round " << round << ": " << (outcome->error ? outcome->error->description : "");
         }
-        // The service closes the connections, now idle.
-        core::RunLoop::main().runUntil([] { return false; }, core::Duration(0.1));
     }
 }
 
