@@ -58,17 +58,7 @@ ActionSheet::ActionSheet(Key, std::optional<std::string> title, std::weak_ptr<Ac
                          std::optional<std::string> cancelButtonTitle,
                          std::vector<std::string> otherButtonTitles)
     : View(Screen::mainScreen().bounds()), title_(std::move(title)), delegate_(std::move(delegate)),
-      buttonTitles_(std::move(otherButtonTitles)) {
-    if (cancelButtonTitle) {
-        buttonTitles_.push_back(std::move(*cancelButtonTitle));
-        cancelButtonIndex_ = static_cast<int>(buttonTitles_.size()) - 1;
-    }
-}
-
-const std::string& ActionSheet::buttonTitleAtIndex(int index) const {
-    static const std::string none;
-    return index >= 0 && index < numberOfButtons() ? buttonTitles_[static_cast<std::size_t>(index)] : none;
-}
+      buttonTitles_(std::move(cancelButtonTitle), std::move(otherButtonTitles)) {}
 
 std::shared_ptr<Button> ActionSheet::buttonAtIndex(int index) const {
     return index >= 0 && index < numberOfButtons() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
@@ -84,7 +74,7 @@ void ActionSheet::build() {
     panel_->setBackgroundColor(Color::clearColor());
     addSubview(panel_);
 
-    const bool hasOthers = cancelButtonIndex_ != 0 && numberOfButtons() > 0;
+    const bool hasOthers = buttonTitles_.cancelIndex() != 0 && numberOfButtons() > 0;
     if (title_ || hasOthers) {
         group_ = makeGroup();
         panel_->addSubview(group_);
@@ -93,15 +83,15 @@ void ActionSheet::build() {
         titleLabel_ = makeLabel(*title_, Font::systemFontOfSize(13), Color::rgb(143, 142, 148));
         group_->addSubview(titleLabel_);
     }
-    if (cancelButtonIndex_ >= 0) {
+    if (buttonTitles_.cancelIndex() >= 0) {
         cancelGroup_ = makeGroup();
         panel_->addSubview(cancelGroup_);
     }
     std::weak_ptr<ActionSheet> weak = std::static_pointer_cast<ActionSheet>(shared_from_this());
     for (int i = 0; i < numberOfButtons(); ++i) {
-        const bool isCancel = i == cancelButtonIndex_;
+        const bool isCancel = i == buttonTitles_.cancelIndex();
         auto button = Button::buttonWithType(ButtonType::custom);
-        button->addSubview(makeLabel(buttonTitles_[static_cast<std::size_t>(i)],
+        button->addSubview(makeLabel(buttonTitles_.at(i),
                                      isCancel ? Font::boldSystemFontOfSize(20) : Font::systemFontOfSize(20),
                                      buttonTextColor()));
         button->addAction(
@@ -125,7 +115,7 @@ void ActionSheet::build() {
 
 Rect ActionSheet::panelFrame() const {
     const Rect b = bounds();
-    const int others = cancelButtonIndex_ >= 0 ? numberOfButtons() - 1 : numberOfButtons();
+    const int others = buttonTitles_.cancelIndex() >= 0 ? numberOfButtons() - 1 : numberOfButtons();
     double height = kMargin;
     if (group_) {
         height += (titleLabel_ ? kTitleHeight : 0) + others * kButtonHeight;
@@ -148,7 +138,7 @@ void ActionSheet::layoutSubviews() {
         y = kTitleHeight;
     }
     for (int i = 0; i < numberOfButtons(); ++i) {
-        if (i == cancelButtonIndex_) {
+        if (i == buttonTitles_.cancelIndex()) {
             continue;
         }
         if (i > 0 || titleLabel_) {
@@ -163,7 +153,8 @@ void ActionSheet::layoutSubviews() {
     if (cancelGroup_) {
         const double top = group_ ? y + kMargin : 0;
         cancelGroup_->setFrame({0, top, width, kButtonHeight});
-        buttons_[static_cast<std::size_t>(cancelButtonIndex_)]->setFrame({0, 0, width, kButtonHeight});
+        buttons_[static_cast<std::size_t>(buttonTitles_.cancelIndex())]->setFrame(
+            {0, 0, width, kButtonHeight});
     }
     for (const auto& button : buttons_) {
         for (const auto& sub : button->subviews()) {

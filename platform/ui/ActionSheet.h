@@ -11,6 +11,7 @@
 // a time; showing another takes the first away without telling its delegate. Main thread only.
 
 #include "ui/Button.h"
+#include "ui/ButtonTitles.h"
 #include "ui/Geometry.h"
 #include "ui/Label.h"
 #include "ui/View.h"
@@ -52,12 +53,12 @@ class ActionSheet : public View {
 
     const std::optional<std::string>& title() const { return title_; }
     std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
-    int numberOfButtons() const { return static_cast<int>(buttonTitles_.size()); }
+    int numberOfButtons() const { return buttonTitles_.count(); }
     // The cancel button's index (the last), or -1 without one.
-    int cancelButtonIndex() const { return cancelButtonIndex_; }
+    int cancelButtonIndex() const { return buttonTitles_.cancelIndex(); }
     // Every button's title in index order.
-    const std::vector<std::string>& buttonTitles() const { return buttonTitles_; }
-    const std::string& buttonTitleAtIndex(int index) const;
+    const std::vector<std::string>& buttonTitles() const { return buttonTitles_.all(); }
+    const std::string& buttonTitleAtIndex(int index) const { return buttonTitles_.at(index); }
     // The button of an index, to be tapped; nullptr for an index out of range.
     std::shared_ptr<Button> buttonAtIndex(int index) const;
     // What holds the groups of buttons, at the bottom of the sheet.
@@ -85,8 +86,7 @@ class ActionSheet : public View {
 
     std::optional<std::string> title_;
     std::weak_ptr<ActionSheetDelegate> delegate_;
-    std::vector<std::string> buttonTitles_;
-    int cancelButtonIndex_ = -1;
+    ButtonTitles buttonTitles_;
     bool goingDown_ = false;
 
     std::shared_ptr<View> cover_;

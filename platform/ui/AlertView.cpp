@@ -56,17 +56,8 @@ std::shared_ptr<AlertView> AlertView::create(std::string title, std::string mess
 AlertView::AlertView(Key, std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : View(Screen::mainScreen().bounds()), title_(std::move(title)), message_(std::move(message)),
-      delegate_(std::move(delegate)), buttonTitles_(std::move(otherButtonTitles)) {
-    if (cancelButtonTitle) {
-        buttonTitles_.push_back(std::move(*cancelButtonTitle));
-        cancelButtonIndex_ = static_cast<int>(buttonTitles_.size()) - 1;
-    }
-}
-
-const std::string& AlertView::buttonTitleAtIndex(int index) const {
-    static const std::string none;
-    return index >= 0 && index < numberOfButtons() ? buttonTitles_[static_cast<std::size_t>(index)] : none;
-}
+      delegate_(std::move(delegate)),
+      buttonTitles_(std::move(cancelButtonTitle), std::move(otherButtonTitles)) {}
 
 std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const {
     return index >= 0 && index < numberOfButtons() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
@@ -100,8 +91,8 @@ void AlertView::build() {
         separators_.push_back(separator);
 
         auto button = Button::buttonWithType(ButtonType::custom);
-        const bool isCancel = i == cancelButtonIndex_;
-        auto label = makeLabel(buttonTitles_[static_cast<std::size_t>(i)],
+        const bool isCancel = i == buttonTitles_.cancelIndex();
+        auto label = makeLabel(buttonTitles_.at(i),
                                isCancel ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17),
                                buttonTextColor());
         label->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);

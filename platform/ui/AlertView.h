@@ -9,6 +9,7 @@
 // tests can read what the user was shown. Main thread only.
 
 #include "ui/Button.h"
+#include "ui/ButtonTitles.h"
 #include "ui/Label.h"
 #include "ui/View.h"
 
@@ -57,10 +58,10 @@ class AlertView : public View {
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }
     std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
-    int numberOfButtons() const { return static_cast<int>(buttonTitles_.size()); }
+    int numberOfButtons() const { return buttonTitles_.count(); }
     // The cancel button's index (the last), or -1 without one.
-    int cancelButtonIndex() const { return cancelButtonIndex_; }
-    const std::string& buttonTitleAtIndex(int index) const;
+    int cancelButtonIndex() const { return buttonTitles_.cancelIndex(); }
+    const std::string& buttonTitleAtIndex(int index) const { return buttonTitles_.at(index); }
     // The button of an index, to be tapped; nullptr for an index out of range.
     std::shared_ptr<Button> buttonAtIndex(int index) const;
     // The rounded box that holds the texts and buttons.
@@ -76,7 +77,7 @@ class AlertView : public View {
     void dismissWithClickedButtonIndex(int index);
     bool isVisible() const;
 
-    AlertRecord record() const { return {title_, message_, buttonTitles_}; }
+    AlertRecord record() const { return {title_, message_, buttonTitles_.all()}; }
 
     // The alert on the screen now, or nullptr.
     static std::shared_ptr<AlertView> visibleAlert();
@@ -96,8 +97,7 @@ class AlertView : public View {
     std::string title_;
     std::string message_;
     std::weak_ptr<AlertViewDelegate> delegate_;
-    std::vector<std::string> buttonTitles_;
-    int cancelButtonIndex_ = -1;
+    ButtonTitles buttonTitles_;
 
     std::shared_ptr<View> box_;
     std::shared_ptr<Label> titleLabel_;
